@@ -15,15 +15,22 @@ namespace sim {
 
 /* Starts a fresh desktop: a new C: drive rooted in a new temporary folder,
  * Windows directory C:\WINDOWS (created), empty queues, no windows, no faults,
- * an empty trace. The previous drive folder is removed. */
+ * an empty trace. The previous drive folder is removed, as is the last one at
+ * process exit. Before the first reset the file calls pass straight through
+ * to the host (no trace, no faults); the controls below and the window calls
+ * start a desktop themselves when none exists. */
 void reset();
+/* Removes the desktop and its folder: the calls pass through to the host
+ * again, as before the first reset. */
+void closeDesktop();
 
 /* The host folder that holds drive C:. */
 std::string driveRoot();
 
-/* Maps a Windows path to the host: "C:\A\b.txt" (any case, either slash)
- * lies under driveRoot(); a path without a drive letter that starts with '/'
- * is taken as a host path unchanged, so host tools can use the same calls. */
+/* Maps a Windows path to the host: "C:\A\b.txt" (either slash) lies under
+ * driveRoot(), each component matched to an existing entry ignoring case or
+ * by its short name; a new name keeps its case. A path without a drive
+ * letter is a host path and stays unchanged, so host tools keep working. */
 std::string hostPath(const std::string &windowsPath);
 
 /* Host-side helpers for arranging and inspecting the drive. */
@@ -37,7 +44,8 @@ void setWindowsDirectory(const std::string &windowsPath);
  * an entry a long name gets a generated one ("LONGNA~1.SCR"). */
 void setShortName(const std::string &windowsPath, const std::string &shortName);
 
-/* The scripted user: MessageBoxA pops the next answer (IDOK when empty). */
+/* The scripted user: MessageBoxA pops the next answer; with none queued it
+ * answers IDNO to MB_YESNO and IDOK to anything else. */
 void queueAnswer(int answer);
 struct MessageBoxRecord {
     std::string text;
@@ -59,11 +67,15 @@ void setDesktopSize(int width, int height);
 void postToQueue(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 size_t queueLength();
 
-/* The progress dialog as DialogBoxParamA built it (window, controls). */
+/* The progress dialog as DialogBoxParamA built it (window, controls). Its
+ * size is the template's in pixels at dialog base units 6 x 13 (x * 6 / 4,
+ * y * 13 / 8), at 0,0 until moved. The window lives while DialogBoxParamA
+ * runs; this record stays until the next dialog or reset. */
 struct DialogState {
     bool created = false;
     bool ended = false;
     INT_PTR endResult = 0;
+    bool stalled = false;           /* the modal loop ran out of messages */
     RECT rect = {0, 0, 0, 0};       /* after MoveWindow, in pixels */
     std::string text1001;           /* text of the static control */
     std::vector<LPARAM> ranges;     /* every PBM_SETRANGE lParam */
@@ -77,15 +89,19 @@ const std::vector<UINT> &dialogMessages();
 void failCreateFile(const std::string &windowsPath, int nth); /* nth open of it (1-based) fails */
 void limitDiskSpace(uint64_t bytes, bool writeShort);  /* past it WriteFile fails, or writes short */
 void limitPackageReads(const std::string &windowsPath, uint64_t bytes); /* reads end after bytes */
-void lockFile(const std::string &windowsPath);     /* CreateFileA of it fails until unlocked */
+void lockFile(const std::string &windowsPath);     /* CreateFileA, DeleteFileA of it fail until unlocked */
 void unlockOnQuit(const std::string &windowsPath, HWND window); /* WM_QUIT to window unlocks */
 
 /* Profile and system settings as last written. */
 bool screenSaverActivated();
 
-/* The call trace: every Win32 call made, in order, with its arguments
- * rendered as text ("CreateFileA(C:\WINDOWS\a.scr, GENERIC_WRITE, 0,
- * CREATE_ALWAYS)"). */
+/* The call trace: every Win32 call made since reset(), in order, with its
+ * arguments rendered as text ("CreateFileA(C:\WINDOWS\a.scr, GENERIC_WRITE, 0,
+ * CREATE_ALWAYS)"). Flags and messages by name where known (others in hex),
+ * numbers in decimal, a file handle as the path it was opened with, a window
+ * as "dialog", "dialog#1001", "desktop" or a test window's title, null as
+ * "NULL". ReadFile and WriteFile record the byte counts asked and done;
+ * SetFilePointer the file, distance and method. */
 struct Call {
     std::string name;
     std::vector<std::string> args;
