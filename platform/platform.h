@@ -1,6 +1,6 @@
 /* The one door to the platform. Installer and codec code reach every system
  * call and constant through this header, under its Win32 name: on Windows the
- * mingw-w64 headers, on the host our simulated desktop (platform/host). */
+ * mingw-w64 headers, on the host our simulated desktop (tests/sim). */
 #ifndef QUORBELL_PLATFORM_H
 #define QUORBELL_PLATFORM_H
 
@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #else
-#include "host/win32_api.h"
+#include "win32_api.h"
 #endif
 
 #endif

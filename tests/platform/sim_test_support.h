@@ -3,7 +3,7 @@
 #define QUORBELL_SIM_TEST_SUPPORT_H
 
 #include "platform.h"
-#include "host/sim_desktop.h"
+#include "sim_desktop.h"
 
 #include <gtest/gtest.h>
 
