@@ -5,33 +5,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
 #include "codec_test_support.h"
+#include "process_runner.h"
 #include "reference_coder.h"
 
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string shellQuoted(const std::string &arg) { return "'" + arg + "'"; }
-
-std::string fileText(const std::string &path)
+RunResult quorbell(std::vector<std::string> args)
 {
-    Bytes bytes = readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-ToolRun quorbell(const std::string &args)
-{
-    std::string out = tempPath("tool.stdout"), err = tempPath("tool.stderr");
-    std::string command = shellQuoted(QUORBELL_TOOL) + " " + args + " >" + shellQuoted(out) + " 2>" + shellQuoted(err) + " </dev/null";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(out), fileText(err)};
+    args.insert(args.begin(), QUORBELL_TOOL);
+    return runProcess(args);
 }
 
 bool exists(const std::string &path) { return std::filesystem::exists(path); }
@@ -46,7 +31,7 @@ TEST(CodecTool, EncodeWritesTheStreamAFreshProcessWrites)
     encodeBytes(plain + Bytes{'2'});
     std::string in = tempPath("five.txt"), out = tempPath("five.qbs");
     writeBytes(in, plain);
-    ToolRun r = quorbell("encode " + shellQuoted(in) + " " + shellQuoted(out));
+    RunResult r = quorbell({"encode", in, out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readBytes(out), encodeBytes(plain));
     EXPECT_EQ(readBytes(out), reference::encode(plain));
@@ -58,7 +43,7 @@ TEST(CodecTool, DecodeAtAnOffsetPrintsConsumed)
     const Bytes stream = encodeBytes(plain);
     std::string in = tempPath("package.bin"), out = tempPath("member.txt");
     writeBytes(in, randomBytes(123, 1) + stream + encodeBytes(textBytes(10)));
-    ToolRun r = quorbell("decode " + shellQuoted(in) + " " + shellQuoted(out) + " --offset 123");
+    RunResult r = quorbell({"decode", in, out, "--offset", "123"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "consumed " + std::to_string(stream.size()) + "\n");
     EXPECT_EQ(readBytes(out), plain);
@@ -69,8 +54,8 @@ TEST(CodecTool, RoundTripThroughTheTool)
     const Bytes plain = randomBytes(50000, 2) + textBytes(50000);
     std::string in = tempPath("plain.bin"), packed = tempPath("plain.qbs"), back = tempPath("plain.back");
     writeBytes(in, plain);
-    ASSERT_EQ(quorbell("encode " + shellQuoted(in) + " " + shellQuoted(packed)).exitCode, 0);
-    ToolRun r = quorbell("decode " + shellQuoted(packed) + " " + shellQuoted(back));
+    ASSERT_EQ(quorbell({"encode", in, packed}).exitCode, 0);
+    RunResult r = quorbell({"decode", packed, back});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "consumed " + std::to_string(readBytes(packed).size()) + "\n");
     EXPECT_EQ(readBytes(back), plain);
@@ -82,7 +67,7 @@ TEST(CodecTool, DamagedStreamExitsOneAndLeavesNoOutput)
     stream[blockOffsets(stream)[1] + 2] ^= 0x40;
     std::string in = tempPath("damaged.qbs"), out = tempPath("damaged.out");
     writeBytes(in, stream);
-    ToolRun r = quorbell("decode " + shellQuoted(in) + " " + shellQuoted(out));
+    RunResult r = quorbell({"decode", in, out});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(lineCount(r.err), 1u) << r.err;
     EXPECT_TRUE(r.out.empty());
@@ -94,21 +79,21 @@ TEST(CodecTool, UserErrorsExitTwoWithOneLine)
     std::string stream = tempPath("small.qbs"), out = tempPath("never.out"), folder = tempPath("folder");
     std::filesystem::create_directory(folder);
     writeBytes(stream, encodeBytes(textBytes(100)));
-    const std::string cases[] = {
-        "encode " + shellQuoted(tempPath("missing.txt")) + " " + shellQuoted(out),
-        "decode " + shellQuoted(tempPath("missing.qbs")) + " " + shellQuoted(out),
-        "decode " + shellQuoted(stream) + " " + shellQuoted(out) + " --offset 100000",
-        "decode " + shellQuoted(stream) + " " + shellQuoted(stream),
-        "encode " + shellQuoted(folder) + " " + shellQuoted(out),
-        "decode " + shellQuoted(stream),
-        "decode " + shellQuoted(stream) + " " + shellQuoted(out) + " --offset x",
-        "encode",
+    const std::vector<std::string> cases[] = {
+        {"encode", tempPath("missing.txt"), out},
+        {"decode", tempPath("missing.qbs"), out},
+        {"decode", stream, out, "--offset", "100000"},
+        {"decode", stream, stream},
+        {"encode", folder, out},
+        {"decode", stream},
+        {"decode", stream, out, "--offset", "x"},
+        {"encode"},
     };
-    for (const std::string &args : cases) {
-        ToolRun r = quorbell(args);
-        EXPECT_EQ(r.exitCode, 2) << args;
-        EXPECT_EQ(lineCount(r.err), 1u) << args << ": " << r.err;
-        EXPECT_FALSE(exists(out)) << args;
+    for (const std::vector<std::string> &args : cases) {
+        RunResult r = quorbell(args);
+        EXPECT_EQ(r.exitCode, 2) << args.back();
+        EXPECT_EQ(lineCount(r.err), 1u) << args.back() << ": " << r.err;
+        EXPECT_FALSE(exists(out)) << args.back();
     }
     EXPECT_EQ(readBytes(stream), encodeBytes(textBytes(100)));
 }

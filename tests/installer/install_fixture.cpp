@@ -5,6 +5,7 @@
 #include "installer_state.h"
 #include "member_files.h"
 #include "progress_window.h"
+#include "sim_trace.h"
 #include "stream_encoder.h"
 
 #include <cstdlib>
@@ -151,13 +152,7 @@ std::string InstallTest::windowsFile(const std::string &name)
     return "C:\\WINDOWS\\" + name;
 }
 
-std::vector<std::string> InstallTest::messageTexts()
-{
-    std::vector<std::string> texts;
-    for (const sim::MessageBoxRecord &box : sim::messageBoxes())
-        texts.push_back(box.text);
-    return texts;
-}
+std::vector<std::string> InstallTest::messageTexts() { return messageBoxTexts(); }
 
 std::string InstallTest::systemIni()
 {

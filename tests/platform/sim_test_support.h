@@ -4,6 +4,7 @@
 
 #include "platform.h"
 #include "sim_desktop.h"
+#include "sim_trace.h"
 
 #include <gtest/gtest.h>
 

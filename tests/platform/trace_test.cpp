@@ -19,9 +19,7 @@ TEST_F(TraceTest, CallsAreRecordedInOrderWithArgumentsAsText)
     Sleep(1000);
     MessageBoxA(nullptr, "Done.", "Quorbell", MB_OK);
 
-    std::vector<std::string> texts;
-    for (const sim::Call &call : sim::trace())
-        texts.push_back(call.text());
+    std::vector<std::string> texts = traceTexts();
     const std::vector<std::string> expected = {
         "CreateFileA(C:\\WINDOWS\\a.scr, GENERIC_WRITE, 0, CREATE_ALWAYS)",
         "WriteFile(100, 100)",
@@ -61,9 +59,7 @@ TEST_F(TraceTest, RegistrationAndDialogCallsName)
     sim::postToQueue(nullptr, WM_USER + 3);
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
-    std::vector<std::string> texts;
-    for (const sim::Call &call : sim::trace())
-        texts.push_back(call.text());
+    std::vector<std::string> texts = traceTexts();
     const std::vector<std::string> expected = {
         "WritePrivateProfileStringA(boot, SCRNSAVE.EXE, C:\\WINDOWS\\A.SCR, system.ini)",
         "SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 1, NULL, SPIF_UPDATEINIFILE)",

@@ -123,7 +123,7 @@ TEST_F(BuildRefuses, EachFaultWithOneLineAndNoOutput)
         EXPECT_NE(result.err.find(c.expected), std::string::npos) << c.label << ": " << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.label << ": " << result.err;
         EXPECT_TRUE(result.out.empty()) << c.label << ": " << result.out;
-        EXPECT_EQ(readBytes(path("out.exe")), "an earlier package") << c.label;
+        EXPECT_EQ(readFileBytes(path("out.exe")), "an earlier package") << c.label;
         EXPECT_EQ(listing(), before) << c.label;
     }
 }

@@ -43,7 +43,7 @@ protected:
         RunResult built = runQuorbell(args);
         ASSERT_EQ(built.exitCode, 0) << built.err;
         report_ = json::parse(runQuorbell({"info", path("p.exe"), "--json"}).out);
-        package_ = readBytes(path("p.exe"));
+        package_ = readFileBytes(path("p.exe"));
     }
 
     RunResult verifyWith(const std::string &bytes)
@@ -125,7 +125,7 @@ TEST_P(DamagedPackage, BytesAfterThePayloadChangeNothing)
         << verified.out;
     RunResult extracted = runQuorbell({"extract", path("damaged.exe"), "-C", path("x")});
     ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
-    EXPECT_EQ(readBytes(path("x/tail.txt")), readBytes(path("tail.txt")));
+    EXPECT_EQ(readFileBytes(path("x/tail.txt")), readFileBytes(path("tail.txt")));
 }
 
 TEST_P(DamagedPackage, WithoutARecordOnlyTheFramingIsChecked)

@@ -27,7 +27,7 @@ TEST(PeImage, RealBinariesEndAtTheirFileEnd)
     if (files.empty())
         GTEST_SKIP() << "no mingw-w64 DLLs on this machine";
     for (const std::string &file : files) {
-        std::string bytes = readBytes(file);
+        std::string bytes = readFileBytes(file);
         std::string reason;
         std::optional<PeImage> image = parsePeImage(bytes, &reason);
         ASSERT_TRUE(image.has_value()) << file << ": " << reason;

@@ -17,7 +17,7 @@ TEST_P(SignedPackage, StillVerifiesAndExtracts)
 {
     if (!canSign())
         GTEST_SKIP() << "osslsigncode or openssl not installed";
-    std::string saver = write("s.scr", readBytes(QB_TEST_TEXT));
+    std::string saver = write("s.scr", readFileBytes(QB_TEST_TEXT));
     std::string append = write("a.bin", std::string(5000, 'a') + "end");
     std::string tail = write("t.txt", "tail\r\n");
     std::vector<std::string> args = {"build", "-o", path("p.exe"), "--stub", stub(), "--saver", saver,
@@ -41,13 +41,12 @@ TEST_P(SignedPackage, StillVerifiesAndExtracts)
     EXPECT_GT(report["image"]["certificateSize"].get<uint64_t>(), 0u);
 
     ASSERT_EQ(runQuorbell({"extract", path("signed.exe"), "-C", path("x")}).exitCode, 0);
-    EXPECT_EQ(readBytes(path("x/s.scr")), readBytes(saver) + readBytes(append));
-    EXPECT_EQ(readBytes(path("x/t.txt")), readBytes(tail));
+    EXPECT_EQ(readFileBytes(path("x/s.scr")), readFileBytes(saver) + readFileBytes(append));
+    EXPECT_EQ(readFileBytes(path("x/t.txt")), readFileBytes(tail));
 
     /* The signature itself covers our layout: osslsigncode accepts it. */
-    int checked = runShell("'" + std::string(QB_OSSLSIGNCODE) + "' verify -CAfile '" + path("cert.pem") + "' -in '" +
-                           path("signed.exe") + "' >/dev/null 2>&1");
-    EXPECT_EQ(checked, 0);
+    RunResult checked = runProcess({QB_OSSLSIGNCODE, "verify", "-CAfile", path("cert.pem"), "-in", path("signed.exe")});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SignedPackage, ::testing::Values(false, true),

@@ -4,14 +4,13 @@
 #ifndef QUORBELL_TOOL_TEST_SUPPORT_H
 #define QUORBELL_TOOL_TEST_SUPPORT_H
 
+#include "file_bytes.h"
 #include "package_format.h"
+#include "process_runner.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-std::string readBytes(const std::string &path);
-void writeBytes(const std::string &path, const std::string &bytes);
 
 /* A minimal valid PE32 image: headers and one .data section that holds
  * `blocks` copies of the bare installer's scrambled configuration block. */
@@ -20,18 +19,9 @@ std::string syntheticStub(int blocks = 1);
 /* The bare installer's block, unscrambled: signature and nothing else. */
 PackageConfig bareConfig();
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
 /* Runs the built quorbell (or `program`) with `args`, each passed as one
  * argument. */
 RunResult runQuorbell(const std::vector<std::string> &args, const std::string &program = QB_QUORBELL);
-
-/* Runs a shell command line; its exit code. */
-int runShell(const std::string &command);
 
 /* Paths of real files found at configure time (may be empty). */
 std::vector<std::string> realPeFiles();
