@@ -290,6 +290,7 @@ PackageReport inspectPackage(const std::string &path, const std::string &keepPla
     r.blockOffset = blocks[0];
     r.config = decodeBlock(bytesOf(imageBytes) + r.blockOffset);
     r.recordState = readDigestRecord(r.config.producerRecord, &r.record);
+    r.resources = inspectResources(imageBytes, r.problems);
 
     /* A bare installer has nothing else worth reporting. */
     if (r.config.payloadOffset == 0) {
