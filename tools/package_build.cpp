@@ -108,7 +108,10 @@ void brandStub(Stub &stub, const BuildOptions &o)
 {
     stub.bytes = brandInstaller(stub.bytes, o.branding, fs::u8path(o.output).filename().u8string());
     std::vector<uint64_t> blocks = findBlocks(stub.bytes, stub.bytes.size());
-    if (blocks.size() != 1 || blocks[0] != stub.blockOffset)
+    if (blocks.size() != 1)
+        throw usageError("the icon or version information holds the configuration block's signature; "
+                         "the package could not be read back");
+    if (blocks[0] != stub.blockOffset)
         throw checkError("the configuration block moved while the resources were rewritten");
 }
 

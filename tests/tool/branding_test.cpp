@@ -158,6 +158,13 @@ TEST_F(Branding, BadIconsAndVersionsAreRefusedWithOneLine)
     std::string icon = readBytes(icon_);
     std::string truncated = write("truncated.ico", icon.substr(0, icon.size() - 100));
     std::string text = write("readme.ico", "This is not an icon.\n");
+    /* The last image, a PNG, carrying the block's signature with room for a
+     * whole block after it: a second block would appear in the image. */
+    std::string decoy = icon + scrambledSignature() + std::string(CONFIG_BYTES, '\0');
+    size_t lastSize = 6 + 2 * 16 + 8;
+    writeLe32(reinterpret_cast<unsigned char *>(&decoy[lastSize]),
+              readLe32(bytesOf(icon) + lastSize) + uint32_t(decoy.size() - icon.size()));
+    std::string signatureInIcon = write("decoy.ico", decoy);
     struct Case {
         std::vector<std::string> extra;
         const char *message;
@@ -166,6 +173,7 @@ TEST_F(Branding, BadIconsAndVersionsAreRefusedWithOneLine)
         {{"--icon", truncated}, "image 3 lies outside the file"},
         {{"--icon", text}, "not an icon"},
         {{"--icon", path("missing.ico")}, "no such file"},
+        {{"--icon", signatureInIcon}, "holds the configuration block's signature"},
         {{"--version-info", "FileVersion=1.2.3.4.5"}, "is not a version"},
         {{"--version-info", "Colour=blue"}, "expected KEY=VALUE"},
     };
