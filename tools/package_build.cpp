@@ -7,6 +7,7 @@
 #include "package_block.h"
 #include "package_reader.h"
 #include "pe_image.h"
+#include "pe_resources.h"
 #include "stream_files.h"
 #include "system_paths.h"
 
@@ -97,6 +98,19 @@ Stub readStub(const std::string &path)
         throw usageError("stub " + path + " already carries a payload (" +
                          std::to_string(stub.bytes.size() - image->imageEnd) + " bytes after its image)");
     return stub;
+}
+
+/* The author's icon and version information, put into the stub's
+ * resources; the block sits in .data, before them, and stays where it was. */
+void brandStub(Stub &stub, const BuildOptions &o)
+{
+    stub.bytes = brandInstaller(stub.bytes, o.branding, fs::u8path(o.output).filename().u8string());
+    std::vector<uint64_t> blocks = findBlocks(stub.bytes, stub.bytes.size());
+    if (blocks.size() != 1)
+        throw usageError("the icon or version information holds the configuration block's signature; "
+                         "the package could not be read back");
+    if (blocks[0] != stub.blockOffset)
+        throw checkError("the configuration block moved while the resources were rewritten");
 }
 
 /* The inputs in package order; sizes checked, nothing read yet. */
@@ -266,6 +280,8 @@ BuildSummary buildPackage(const BuildOptions &o)
 {
     std::vector<Input> inputs = collectInputs(o);
     Stub stub = readStub(o.stub.empty() ? defaultStubPath() : o.stub);
+    if (o.branding.any())
+        brandStub(stub, o);
     PackageConfig config = stub.config;
     uint64_t payloadOffset = stub.bytes.size();
     fillConfig(config, o, inputs, payloadOffset);
@@ -293,6 +309,9 @@ BuildSummary buildPackage(const BuildOptions &o)
         throw checkError("cannot read back " + temporary.path());
     record.version = DIGEST_RECORD_VERSION;
     writeBlock(temporary.path(), stub.blockOffset, config, record);
+    /* A rewritten image gets a checksum that holds for the whole file. */
+    if (o.branding.any() && !updatePeChecksumOfFile(temporary.path()))
+        throw checkError("cannot write the checksum of " + temporary.path());
 
     /* Read it back as the installer will before it may replace anything. */
     PackageReport check = inspectPackage(temporary.path());

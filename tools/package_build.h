@@ -5,6 +5,8 @@
 #ifndef QUORBELL_PACKAGE_BUILD_H
 #define QUORBELL_PACKAGE_BUILD_H
 
+#include "package_resources.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@ struct BuildOptions {
     bool quiet = false;
     std::optional<std::string> confirm, success, failure, progress;
     std::string stub; /* empty: the default stub beside the tool */
+    Branding branding; /* none: the stub's resources as they are */
 };
 
 struct BuildSummary {

@@ -49,6 +49,12 @@ void registerBuild(CLI::App &app)
     build->add_option("--success", options->success, "Message after a successful install");
     build->add_option("--failure", options->failure, "Message after a failed install (default: \"The screensaver could not be installed.\")");
     build->add_option("--progress", options->progress, "Text of the progress window (packed packages only)");
+    build->add_option("--icon", options->branding.icon, "The package's icon (.ico, every image kept) instead of the bell");
+    build->add_option("--version-info", options->branding.versionInfo,
+                      "KEY=VALUE for Explorer's Details, repeatable; KEY: FileVersion, ProductVersion (1.2.3.4), "
+                      "ProductName, CompanyName, FileDescription, LegalCopyright, OriginalFilename (default: OUT's name)")
+        ->expected(1)
+        ->take_all();
     build->add_option("--stub", options->stub, "Installer to build on (default: quorbell-setup.exe beside quorbell)");
     build->callback([options] {
         runReporting([&] {

@@ -151,6 +151,7 @@ json reportJson(const PackageReport &r)
         {"config", configJson(r.config)},
         {"digestRecord", record},
         {"members", members},
+        {"resources", resourcesJson(r.resources)},
         {"payloadEnd", r.payloadEnd ? json(*r.payloadEnd) : json(nullptr)},
         {"bytesAfterPayload", bytesAfterPayload(r)},
         {"problems", r.problems},
@@ -207,6 +208,7 @@ std::string reportText(const PackageReport &r)
     if (r.payloadEnd)
         out += "payload: " + std::to_string(*r.payloadEnd - uint64_t(c.payloadOffset)) + " bytes, ends at " +
                std::to_string(*r.payloadEnd) + "; " + std::to_string(bytesAfterPayload(r)) + " bytes after it\n";
+    out += resourcesText(r.resources);
     if (r.image.certificateOffset != 0)
         out += "certificate table: " + std::to_string(r.image.certificateSize) + " bytes at " +
                std::to_string(r.image.certificateOffset) + "\n";

@@ -318,6 +318,7 @@ PackageReport inspectPackage(const std::string &path, const std::string &keepPla
     r.recordState = readDigestRecord(plain, &r.record);
     if (r.recordState == RecordState::PRESENT && r.record.version >= 2)
         r.blockMatches = blockMatchesRecord(plain, &r.record);
+    r.resources = inspectResources(imageBytes, r.problems);
 
     /* A bare installer has nothing else worth reporting. */
     if (r.config.payloadOffset == 0) {

@@ -8,6 +8,7 @@
 
 #include "digest_record.h"
 #include "package_format.h"
+#include "package_resources.h"
 #include "pe_image.h"
 
 #include <cstdint>
@@ -45,6 +46,7 @@ struct PackageReport {
     std::vector<MemberReport> members;  /* present members in package order */
     std::optional<uint64_t> payloadEnd; /* known once every member was read */
     std::optional<bool> payloadCrcMatches;
+    ResourceReport resources;           /* the icon and version information */
     std::vector<std::string> problems;
 };
 

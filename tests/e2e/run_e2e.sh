@@ -274,6 +274,8 @@ case_progress_screenshot() {
     check_installed "$W/expected.scr"
 }
 
+source "$here/branded_case.sh"
+
 name=${1:?usage: run_e2e.sh CASE}
 declare -F "case_$name" >/dev/null || { echo "run_e2e.sh: no case '$name'" >&2; exit 2; }
 "case_$name"
