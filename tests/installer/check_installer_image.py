@@ -6,9 +6,12 @@ system directory at run time), the configuration block whole and findable
 exactly once in initialized data, the progress dialog 1010, the single
 32 x 32 16-colour icon 1020 and the manifest asking for administrator rights
 and naming the supported Windows versions. Its size is reported by
-bench/stub_size.py, not judged here.
+bench/stub_size.py, not judged here. With --same-as, the image must also
+equal OTHER byte for byte (a second build of the same sources).
 
-usage: check_installer_image.py EXE (pe32|pe32+)"""
+usage: check_installer_image.py [--same-as OTHER] EXE (pe32|pe32+)
+Exits 77 (skipped) when a file is missing: its Windows build is not there."""
+import os
 import struct
 import sys
 
@@ -163,10 +166,28 @@ def check_manifest(manifest):
         fail("manifest names no supported Windows version")
 
 
+def skip_if_missing(path):
+    if not os.path.isfile(path):
+        print("SKIP: %s is missing: configure and build its Windows preset "
+              "(cmake --preset win32 / win64, or scripts/build-all.sh)" % path)
+        sys.exit(77)
+
+
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    other = None
+    if args[:1] == ["--same-as"] and len(args) > 1:
+        other = args[1]
+        args = args[2:]
+    if len(args) != 2:
         fail(__doc__)
-    path, kind = sys.argv[1], sys.argv[2]
+    path, kind = args
+    skip_if_missing(path)
+    if other is not None:
+        skip_if_missing(other)
+        with open(path, "rb") as a, open(other, "rb") as b:
+            if a.read() != b.read():
+                fail("%s and %s differ: the build is not reproducible" % (path, other))
     with open(path, "rb") as f:
         image = PeImage(f.read())
     expected_magic = 0x10B if kind == "pe32" else 0x20B
