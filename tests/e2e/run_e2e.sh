@@ -278,20 +278,21 @@ case_progress_screenshot() {
 }
 
 # DLLs named like system ones lie beside the package (comctl32, which the
-# installer uses; version and uxtheme, which Windows' own DLLs pull in), and
-# Wine is told to prefer such copies over its own: the installer loads none
-# of them and installs as usual.
+# installer uses, and uxtheme, which comctl32 pulls in), and Wine is told to
+# prefer such copies over its own: the installer loads neither and installs
+# as usual. (version.dll is left out: Wine's own user32 imports it, so Wine
+# resolves it before any program code runs; Windows' user32 does not.)
 case_planted_dlls() {
     local dll overrides=$WINEDLLOVERRIDES
     e2e_begin
     mkdir -p "$W/downloads"
     e2e_build "$W/downloads/setup.exe" --append "$QB_SAMPLE_APPEND" \
         --success "$QB_SAMPLE_SUCCESS" --progress "$QB_SAMPLE_PROGRESS"
-    for dll in comctl32 version uxtheme; do
+    for dll in comctl32 uxtheme; do
         cp "$E2E_PLANTED_DLL" "$W/downloads/$dll.dll"
     done
     cat "$E2E_SAVER_IN" "$QB_SAMPLE_APPEND" >"$W/expected.scr"
-    export WINEDLLOVERRIDES="$overrides;comctl32,version,uxtheme=n,b"
+    export WINEDLLOVERRIDES="$overrides;comctl32,uxtheme=n,b"
     e2e_install "$W/downloads/setup.exe" Return
     export WINEDLLOVERRIDES=$overrides
     expect_eq "planted DLLs loaded" "$(cd "$W/downloads" && echo *.loaded)" "*.loaded"
