@@ -7,6 +7,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <commctrl.h>
+/* comctl32 is not linked into the installer: its entry (win_main.cpp) loads
+ * the system directory's copy, so a comctl32.dll planted beside the package
+ * is never used. The core keeps calling InitCommonControlsEx by its name. */
+BOOL systemInitCommonControlsEx(const INITCOMMONCONTROLSEX *controls);
+#define InitCommonControlsEx systemInitCommonControlsEx
 #else
 #include "win32_api.h"
 #endif

@@ -7,7 +7,8 @@ packages=(
   cmake g++ make ninja-build python3
   googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev zlib1g-dev
   mingw-w64 libz-mingw-w64-dev
-  wine wine64 xvfb xdotool x11-apps imagemagick
+  wine wine64 wine32:i386 qemu-user qemu-user-static xvfb xdotool x11-apps imagemagick
+  icoutils xz-utils
   osslsigncode openssl
   clang libclang-rt-14-dev
 )
@@ -21,6 +22,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # The product is a 32-bit program: its tests run under 32-bit Wine.
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -6,8 +6,9 @@
 # EXIT trap ends exactly those, by their own pids and prefixes, whether the
 # caller succeeds, fails or is interrupted.
 #
-# Only the 64-bit side of Wine can run here (the kernel runs no 32-bit x86
-# programs), so everything goes through wine64 directly.
+# Every program starts through wine64, which hands 32-bit ones to Wine's
+# 32-bit side; a session running 32-bit programs must run inside
+# scripts/run32.sh, which makes them startable on any x86_64 kernel.
 
 QB_WINE_DIR=${QB_WINE_DIR:-/usr/lib/wine}
 QB_WINE64=${QB_WINE64:-$QB_WINE_DIR/wine64}
@@ -252,9 +253,9 @@ qb_screenshot() {
 }
 
 # qb_short_path WINDOWS_PATH: the path's 8.3 form as Wine reports it, using
-# short-path.exe from the Windows build.
+# short-path.exe from the Windows build in QB_WIN_BIN_DIR.
 qb_short_path() {
-    "$QB_WINE64" "$QB_WIN64_BIN_DIR/short-path.exe" "$1" 2>/dev/null | tr -d '\r'
+    "$QB_WINE64" "$QB_WIN_BIN_DIR/short-path.exe" "$1" 2>/dev/null | tr -d '\r'
 }
 
 # qb_ini_value FILE SECTION KEY: the value of KEY in [SECTION] of an INI file

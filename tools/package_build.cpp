@@ -271,9 +271,23 @@ void writeBlock(const std::string &path, uint64_t blockOffset, const PackageConf
 
 } // namespace
 
+/* The win32 installer: beside the tool, else where `cmake --install` puts it
+ * (share/quorbell beside the tool's bin/), else in the build output this
+ * tool was configured with. When none exists, the first place, so the error
+ * names where it was looked for first. */
 std::string defaultStubPath()
 {
-    return (fs::u8path(executableDirectory()) / DEFAULT_STUB_NAME).u8string();
+    fs::path toolDirectory = fs::u8path(executableDirectory());
+    std::vector<fs::path> places = {toolDirectory / DEFAULT_STUB_NAME,
+                                    toolDirectory.parent_path() / "share" / "quorbell" / DEFAULT_STUB_NAME};
+#ifdef QB_BUILD_STUB_PATH
+    places.push_back(fs::u8path(QB_BUILD_STUB_PATH));
+#endif
+    std::error_code error;
+    for (const fs::path &place : places)
+        if (fs::is_regular_file(place, error))
+            return place.u8string();
+    return places.front().u8string();
 }
 
 BuildSummary buildPackage(const BuildOptions &o)

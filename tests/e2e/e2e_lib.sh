@@ -16,17 +16,24 @@ expect_eq() {
 }
 
 E2E_TEMPLATE=$QB_E2E_DIR/wine-template
-E2E_STUB=$QB_WIN64_BIN_DIR/quorbell-setup.exe
-E2E_SAVER_IN=$QB_WIN64_BIN_DIR/quorbell-sample.scr
-E2E_DISPLAY_PROPERTIES=$QB_WIN64_BIN_DIR/display-properties.exe
+E2E_STUB=$QB_WIN_BIN_DIR/quorbell-setup.exe
+E2E_SAVER_IN=$QB_WIN_BIN_DIR/quorbell-sample.scr
+E2E_DISPLAY_PROPERTIES=$QB_WIN_BIN_DIR/display-properties.exe
+E2E_PLANTED_DLL=$QB_WIN_BIN_DIR/planted-marker.dll
 E2E_WINE_LOG=
 E2E_STATUS=
 
+# e2e_require_inputs: skips the case (exit 77) when the Windows build is
+# missing.
 e2e_require_inputs() {
     local file
-    for file in "$E2E_STUB" "$E2E_SAVER_IN" "$E2E_DISPLAY_PROPERTIES" \
-        "$QB_WIN64_BIN_DIR/short-path.exe"; do
-        [ -f "$file" ] || fail "$file is missing: build the win64 preset first (cmake --preset win64 && cmake --build --preset win64)"
+    for file in "$E2E_STUB" "$E2E_SAVER_IN" "$E2E_DISPLAY_PROPERTIES" "$E2E_PLANTED_DLL" \
+        "$QB_WIN_BIN_DIR/short-path.exe"; do
+        if [ ! -f "$file" ]; then
+            echo "SKIP: $file is missing: build the $QB_E2E_ARCH preset first" \
+                "(cmake --preset $QB_E2E_ARCH && cmake --build --preset $QB_E2E_ARCH)"
+            exit 77
+        fi
     done
     [ -x "$QB_TOOL" ] || fail "the quorbell tool is missing at $QB_TOOL"
 }

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# run_e2e.sh CASE: one end-to-end test of the Windows installer under Wine.
+# run_e2e.sh CASE: one end-to-end test of a Windows build of the installer
+# under Wine. Exit code 0 passed, 1 failed, 77 skipped (build missing).
 #
 # "template" makes the run's Wine prefix template (a CTest fixture); every
 # other case copies it to a fresh prefix of its own, with its own Xvfb, so
 # cases can run in parallel. Set by CTest:
-#   QB_SOURCE_DIR     the source tree
-#   QB_WIN64_BIN_DIR  the win64 build's bin/ (installer, sample saver, helpers)
-#   QB_TOOL           the host build's quorbell
-#   QB_E2E_DIR        where the template and the artifacts go
+#   QB_SOURCE_DIR   the source tree
+#   QB_E2E_ARCH     win32 or win64: the build under test
+#   QB_WIN_BIN_DIR  that build's bin/ (installer, sample saver, helpers)
+#   QB_TOOL         the host build's quorbell
+#   QB_E2E_DIR      where the template and the artifacts go
+# win32 cases run inside scripts/run32.sh.
 set -u -o pipefail
 
-: "${QB_SOURCE_DIR:?}" "${QB_WIN64_BIN_DIR:?}" "${QB_TOOL:?}" "${QB_E2E_DIR:?}"
+: "${QB_SOURCE_DIR:?}" "${QB_E2E_ARCH:?}" "${QB_WIN_BIN_DIR:?}" "${QB_TOOL:?}" "${QB_E2E_DIR:?}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # Scratch prefixes beside the template, so they can hard-link its DLLs.
 QB_SCRATCH_ROOT=$QB_E2E_DIR/tmp
@@ -272,6 +275,48 @@ case_progress_screenshot() {
         "$QB_E2E_DIR/artifacts/progress.png"
     echo "screenshot: $QB_E2E_DIR/artifacts/progress.png"
     check_installed "$W/expected.scr"
+}
+
+# DLLs named like system ones lie beside the package (comctl32, which the
+# installer uses, and uxtheme, which comctl32 pulls in), and Wine is told to
+# prefer such copies over its own: the installer loads neither and installs
+# as usual. (version.dll is left out: Wine's own user32 imports it, so Wine
+# resolves it before any program code runs; Windows' user32 does not.)
+case_planted_dlls() {
+    local dll overrides=$WINEDLLOVERRIDES
+    e2e_begin
+    mkdir -p "$W/downloads"
+    e2e_build "$W/downloads/setup.exe" --append "$QB_SAMPLE_APPEND" \
+        --success "$QB_SAMPLE_SUCCESS" --progress "$QB_SAMPLE_PROGRESS"
+    for dll in comctl32 uxtheme; do
+        cp "$E2E_PLANTED_DLL" "$W/downloads/$dll.dll"
+    done
+    cat "$E2E_SAVER_IN" "$QB_SAMPLE_APPEND" >"$W/expected.scr"
+    export WINEDLLOVERRIDES="$overrides;comctl32,uxtheme=n,b"
+    e2e_install "$W/downloads/setup.exe" Return
+    export WINEDLLOVERRIDES=$overrides
+    expect_eq "planted DLLs loaded" "$(cd "$W/downloads" && echo *.loaded)" "*.loaded"
+    expect_eq "exit code" "$E2E_STATUS" 0
+    expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_SUCCESS"
+    check_installed "$W/expected.scr"
+}
+
+# The Windows build of quorbell, run under Wine, builds the sample package
+# byte for byte as the host's does.
+case_tool_under_wine() {
+    local tool=$QB_WIN_BIN_DIR/quorbell.exe
+    [ -f "$tool" ] || { echo "SKIP: $tool is missing"; exit 77; }
+    e2e_begin
+    e2e_sample_package "$W/host.exe"
+    "$QB_WINE64" "$tool" build -o "$(qb_windows_path "$W/wine.exe")" \
+        --stub "$(qb_windows_path "$E2E_STUB")" --saver "$(qb_windows_path "$E2E_SAVER_IN")" \
+        --saver-name "$QB_SAMPLE_SAVER_NAME" \
+        --tail "$(qb_windows_path "$QB_SAMPLE_TAIL")" --tail-name "$QB_SAMPLE_TAIL_NAME" \
+        --append "$(qb_windows_path "$QB_SAMPLE_APPEND")" --confirm "$QB_SAMPLE_CONFIRM" \
+        --success "$QB_SAMPLE_SUCCESS" --failure "$QB_SAMPLE_FAILURE" \
+        --progress "$QB_SAMPLE_PROGRESS" >"$W/wine-build.log" 2>&1 ||
+        { cat "$W/wine-build.log" >&2; fail "quorbell.exe build failed under Wine"; }
+    cmp "$W/host.exe" "$W/wine.exe" || fail "the package built by quorbell.exe differs from the host tool's"
 }
 
 source "$here/branded_case.sh"

@@ -1,10 +1,17 @@
 #!/usr/bin/env python3
-"""Checks a built quorbell-setup.exe: PE32 or PE32+ GUI program, the
-configuration block whole and findable exactly once in initialized data, the
-progress dialog 1010, the single 32 x 32 16-colour icon 1020 and the manifest
-asking for administrator rights, and the size goal.
+"""Checks a built quorbell-setup.exe: PE32 or PE32+ GUI program, hardened
+(ASLR with relocations kept, DEP, no link time stamp), importing from
+kernel32 and user32 only (no C runtime, no comctl32, which is loaded from the
+system directory at run time), the configuration block whole and findable
+exactly once in initialized data, the progress dialog 1010, the single
+32 x 32 16-colour icon 1020 and the manifest asking for administrator rights
+and naming the supported Windows versions. Its size is reported by
+bench/stub_size.py, not judged here. With --same-as, the image must also
+equal OTHER byte for byte (a second build of the same sources).
 
-usage: check_installer_image.py EXE (pe32|pe32+) [MAX_BYTES]"""
+usage: check_installer_image.py [--same-as OTHER] EXE (pe32|pe32+)
+Exits 77 (skipped) when a file is missing: its Windows build is not there."""
+import os
 import struct
 import sys
 
@@ -13,6 +20,9 @@ CONFIG_BYTES = 640
 SIGNATURE = b"Quorbell package v1\0"
 SIGNATURE_OFFSET = 40
 RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_MANIFEST = 3, 5, 14, 24
+DYNAMIC_BASE, NX_COMPAT = 0x0040, 0x0100
+RELOCS_STRIPPED = 0x0001
+ALLOWED_IMPORTS = {"kernel32.dll", "user32.dll"}
 
 
 def fail(message):
@@ -28,12 +38,15 @@ class PeImage:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[pe:pe + 4] != b"PE\0\0":
             fail("no PE signature")
-        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        (self.machine, sections, self.time_stamp, _, _, optional_size,
+         self.file_flags) = struct.unpack_from("<HHIIIHH", data, pe + 4)
         optional = pe + 24
         self.magic = struct.unpack_from("<H", data, optional)[0]
-        self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
+        self.subsystem, self.dll_flags = struct.unpack_from("<HH", data, optional + 68)
         directories = optional + (96 if self.magic == 0x10B else 112)
+        self.import_rva = struct.unpack_from("<I", data, directories + 1 * 8)[0]
         self.resource_rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
+        self.reloc_rva, self.reloc_size = struct.unpack_from("<II", data, directories + 5 * 8)
         self.sections = []
         table = optional + optional_size
         for i in range(sections):
@@ -52,6 +65,21 @@ class PeImage:
             if start <= rva < start + max(vsize, raw_size):
                 return raw_ptr + rva - start
         fail("rva %#x outside every section" % rva)
+
+    def c_string(self, rva):
+        start = self.offset_of_rva(rva)
+        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
+
+    def imported_dlls(self):
+        """Lower-case names of the DLLs in the import directory."""
+        names = []
+        entry = self.offset_of_rva(self.import_rva)
+        while True:
+            name_rva = struct.unpack_from("<5I", self.data, entry)[3]
+            if name_rva == 0:
+                return names
+            names.append(self.c_string(name_rva).lower())
+            entry += 20
 
     def resources(self):
         """{(type, id): bytes} for every resource, first language."""
@@ -119,9 +147,47 @@ def check_icon(resources):
         fail("icon 1020: %d images, %dx%d, %d colours, %d bits" % (count, width, height, colours, bits))
 
 
+def check_hardening(image):
+    if image.dll_flags & (DYNAMIC_BASE | NX_COMPAT) != DYNAMIC_BASE | NX_COMPAT:
+        fail("DllCharacteristics %#x lack DYNAMIC_BASE or NX_COMPAT" % image.dll_flags)
+    if image.file_flags & RELOCS_STRIPPED or image.reloc_size == 0:
+        fail("relocations stripped: the image cannot move (no ASLR)")
+    if image.time_stamp != 0:
+        fail("link time stamp %#x: two builds would differ" % image.time_stamp)
+    dlls = image.imported_dlls()
+    if not set(dlls) <= ALLOWED_IMPORTS:
+        fail("imports from %s; only %s allowed" % (sorted(set(dlls) - ALLOWED_IMPORTS), sorted(ALLOWED_IMPORTS)))
+
+
+def check_manifest(manifest):
+    if b'level="requireAdministrator"' not in manifest:
+        fail("manifest does not ask for administrator rights")
+    if manifest.count(b"<supportedOS ") < 1:
+        fail("manifest names no supported Windows version")
+
+
+def skip_if_missing(path):
+    if not os.path.isfile(path):
+        print("SKIP: %s is missing: configure and build its Windows preset "
+              "(cmake --preset win32 / win64, or scripts/build-all.sh)" % path)
+        sys.exit(77)
+
+
 def main():
-    path, kind = sys.argv[1], sys.argv[2]
-    limit = int(sys.argv[3]) if len(sys.argv) > 3 else None
+    args = sys.argv[1:]
+    other = None
+    if args[:1] == ["--same-as"] and len(args) > 1:
+        other = args[1]
+        args = args[2:]
+    if len(args) != 2:
+        fail(__doc__)
+    path, kind = args
+    skip_if_missing(path)
+    if other is not None:
+        skip_if_missing(other)
+        with open(path, "rb") as a, open(other, "rb") as b:
+            if a.read() != b.read():
+                fail("%s and %s differ: the build is not reproducible" % (path, other))
     with open(path, "rb") as f:
         image = PeImage(f.read())
     expected_magic = 0x10B if kind == "pe32" else 0x20B
@@ -129,19 +195,16 @@ def main():
         fail("optional header magic %#x" % image.magic)
     if image.subsystem != 2:
         fail("subsystem %d, not Windows GUI" % image.subsystem)
+    check_hardening(image)
     check_block(image)
     resources = image.resources()
     if (RT_DIALOG, 1010) not in resources:
         fail("no dialog 1010")
     check_dialog(resources[(RT_DIALOG, 1010)])
     check_icon(resources)
-    manifest = resources.get((RT_MANIFEST, 1), b"")
-    if b'level="requireAdministrator"' not in manifest:
-        fail("manifest does not ask for administrator rights")
-    size = len(image.data)
-    if limit is not None and size > limit:
-        fail("%d bytes, over the %d-byte goal" % (size, limit))
-    print("%s: %s GUI, %d bytes, block, dialog 1010, icon 1020, manifest ok" % (path, kind, size))
+    check_manifest(resources.get((RT_MANIFEST, 1), b""))
+    print("%s: %s GUI, hardened, imports %s, block, dialog 1010, icon 1020, manifest ok"
+          % (path, kind, ", ".join(image.imported_dlls())))
 
 
 if __name__ == "__main__":
