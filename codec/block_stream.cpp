@@ -30,13 +30,10 @@ void countByte()
     }
 }
 
-void beginTransfer(HANDLE in, HANDLE out)
+void beginTransfer()
 {
-    bs.inHandle = in;
-    bs.outHandle = out;
     bs.inCur = bs.inEnd = bs.inBuf;
     bs.outCur = bs.outBuf;
-    bs.writtenTotal = 0;
     bs.lastBlockRead = false;
     bs.atEnd = false;
     bs.failed = false;
@@ -58,12 +55,10 @@ void sealBlockHeader()
 }
 
 /* A short write means a full disk: the transfer must not count as done. */
-DWORD writeOut(uint32_t n)
+void writeOut(uint32_t n)
 {
-    DWORD written = 0;
-    if (!WriteFile(bs.outHandle, bs.outBuf, n, &written, nullptr) || written != n)
+    if (bs.sink.write(bs.sink.context, bs.outBuf, n) != n)
         bs.writeFailed = true;
-    return written;
 }
 
 } // namespace
@@ -76,9 +71,11 @@ uint16_t blockChecksum(const unsigned char *bytes, uint32_t n)
     return sum;
 }
 
-void beginDecode(HANDLE in, HANDLE out)
+void beginDecode(CodecSource in, CodecSink out)
 {
-    beginTransfer(in, out);
+    bs.source = in;
+    bs.sink = out;
+    beginTransfer();
     bs.remaining = 0x7FFFFFFF;
     bs.consumed = 0;
     bs.framedInput = true;
@@ -87,9 +84,11 @@ void beginDecode(HANDLE in, HANDLE out)
     bs.readSize = FIRST_READ_BYTES;
 }
 
-void beginEncode(HANDLE in, HANDLE out, uint32_t length)
+void beginEncode(CodecSource in, CodecSink out, uint32_t length)
 {
-    beginTransfer(in, out);
+    bs.source = in;
+    bs.sink = out;
+    beginTransfer();
     bs.remaining = int32_t(length);
     bs.framedInput = false;
     bs.headerMode = true;
@@ -121,8 +120,7 @@ bool refillInput()
         bs.atEnd = true;
         return false;
     }
-    DWORD got = 0;
-    ReadFile(bs.inHandle, bs.inBuf, bs.readSize, &got, nullptr);
+    uint32_t got = bs.source.read(bs.source.context, bs.inBuf, bs.readSize);
     if (!checkBlock(got)) {
         bs.failed = true;
         bs.remaining = 0;
@@ -205,7 +203,7 @@ void flushOutput()
     uint32_t n = uint32_t(bs.outCur - bs.outBuf);
     if (onProgress)
         onProgress(n);
-    bs.writtenTotal += writeOut(n);
+    writeOut(n);
     bs.remaining = int32_t(uint32_t(bs.remaining) - n);
     bs.outCur = bs.outBuf + (bs.headerMode ? BLOCK_HEADER_BYTES : 0);
 }

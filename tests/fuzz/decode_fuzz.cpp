@@ -10,12 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "block_stream.h"
-#include "platform.h"
+#include "memory_io.h"
 #include "stream_decoder.h"
 
 namespace {
@@ -80,15 +77,11 @@ void check(bool condition, const char *promise)
     }
 }
 
-/* This process's two scratch files, in TMPDIR (run-fuzz.sh gives each run
- * a folder of its own and removes it). */
-std::string scratch(const char *suffix)
+/* The output only needs counting: a sink that takes everything. */
+uint32_t countBytes(void *context, const unsigned char *, uint32_t n)
 {
-    static const std::string base = [] {
-        const char *folder = std::getenv("TMPDIR");
-        return std::string(folder ? folder : "/tmp") + "/qb-decode-fuzz-" + std::to_string(getpid());
-    }();
-    return base + suffix;
+    *static_cast<uint64_t *>(context) += n;
+    return n;
 }
 
 } // namespace
@@ -99,18 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (f.lengthBlockIntact && !f.intact && f.declared > RUN_ON_LIMIT)
         return -1;
 
-    std::string inPath = scratch(".in"), outPath = scratch(".out");
-    FILE *file = std::fopen(inPath.c_str(), "wb");
-    check(file && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0, "scratch file written");
-    HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    check(in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE, "scratch files open");
-    bool ok = decodeStream(in, out);
-    CloseHandle(in);
-    CloseHandle(out);
-    struct stat written;
-    check(stat(outPath.c_str(), &written) == 0, "output exists");
-    uint64_t outSize = uint64_t(written.st_size);
+    MemoryInput in{data, size, 0};
+    uint64_t outSize = 0;
+    bool ok = decodeStream(memorySource(in), CodecSink{countBytes, &outSize});
 
     check(blockStream.consumed <= size, "consumed within the input");
     check(outSize <= f.declared, "output within the declared length");
