@@ -61,6 +61,27 @@ void writeOut(uint32_t n)
         bs.writeFailed = true;
 }
 
+/* Decoding: checks the block just read (`got` bytes in inBuf) and adds its
+ * length to `consumed`. Encoding: always true. */
+bool checkBlock(uint32_t got)
+{
+    tick();
+    if (!bs.framedInput)
+        return true;
+    if (got < BLOCK_HEADER_BYTES || readLe16(bs.inBuf) != BLOCK_MAGIC)
+        return false;
+    /* Counted only when all of it was read, so `consumed` never runs past
+     * the input. */
+    uint32_t length = readLe16(bs.inBuf + 4);
+    if (length < BLOCK_HEADER_BYTES || length > got)
+        return false;
+    bs.consumed += length;
+    /* The length block carries exactly the four bytes of the declared length. */
+    if (bs.readSize == FIRST_READ_BYTES && length != FIRST_READ_BYTES)
+        return false;
+    return blockChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES) == readLe16(bs.inBuf + 2);
+}
+
 } // namespace
 
 uint16_t blockChecksum(const unsigned char *bytes, uint32_t n)
@@ -140,25 +161,6 @@ bool refillInput()
     if (bs.readSize == BLOCK_BYTES && length < BLOCK_BYTES)
         bs.lastBlockRead = true;
     return true;
-}
-
-bool checkBlock(uint32_t got)
-{
-    tick();
-    if (!bs.framedInput)
-        return true;
-    if (got < BLOCK_HEADER_BYTES || readLe16(bs.inBuf) != BLOCK_MAGIC)
-        return false;
-    /* Counted only when all of it was read, so `consumed` never runs past
-     * the input. */
-    uint32_t length = readLe16(bs.inBuf + 4);
-    if (length < BLOCK_HEADER_BYTES || length > got)
-        return false;
-    bs.consumed += length;
-    /* The length block carries exactly the four bytes of the declared length. */
-    if (bs.readSize == FIRST_READ_BYTES && length != FIRST_READ_BYTES)
-        return false;
-    return blockChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES) == readLe16(bs.inBuf + 2);
 }
 
 void streamPutByte(uint8_t byte)

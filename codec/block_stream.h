@@ -76,9 +76,6 @@ void streamPutByte(uint8_t byte);
 
 /* Reads the next chunk of input; false when there is none (atEnd or failed). */
 bool refillInput();
-/* Decoding: checks the block just read (`got` bytes in inBuf) and adds its
- * length to `consumed`. Encoding: always true. */
-bool checkBlock(uint32_t got);
 
 /* The declared length from the first block (0 when it failed). */
 uint32_t readDeclaredLength();

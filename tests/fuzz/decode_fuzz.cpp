@@ -21,7 +21,7 @@ namespace {
  * design; inputs that would make it write more than this are skipped so
  * runs stay fast. Intact streams are never skipped: their output is bounded
  * by their coded data. */
-constexpr uint32_t RUN_ON_LIMIT = 1u << 20;
+constexpr uint32_t RUN_ON_LIMIT = 1u << 16;
 
 struct Framing {
     bool lengthBlockIntact = false;
