@@ -30,13 +30,10 @@ void countByte()
     }
 }
 
-void beginTransfer(HANDLE in, HANDLE out)
+void beginTransfer()
 {
-    bs.inHandle = in;
-    bs.outHandle = out;
     bs.inCur = bs.inEnd = bs.inBuf;
     bs.outCur = bs.outBuf;
-    bs.writtenTotal = 0;
     bs.lastBlockRead = false;
     bs.atEnd = false;
     bs.failed = false;
@@ -58,12 +55,31 @@ void sealBlockHeader()
 }
 
 /* A short write means a full disk: the transfer must not count as done. */
-DWORD writeOut(uint32_t n)
+void writeOut(uint32_t n)
 {
-    DWORD written = 0;
-    if (!WriteFile(bs.outHandle, bs.outBuf, n, &written, nullptr) || written != n)
+    if (bs.sink.write(bs.sink.context, bs.outBuf, n) != n)
         bs.writeFailed = true;
-    return written;
+}
+
+/* Decoding: checks the block just read (`got` bytes in inBuf) and adds its
+ * length to `consumed`. Encoding: always true. */
+bool checkBlock(uint32_t got)
+{
+    tick();
+    if (!bs.framedInput)
+        return true;
+    if (got < BLOCK_HEADER_BYTES || readLe16(bs.inBuf) != BLOCK_MAGIC)
+        return false;
+    /* Counted only when all of it was read, so `consumed` never runs past
+     * the input. */
+    uint32_t length = readLe16(bs.inBuf + 4);
+    if (length < BLOCK_HEADER_BYTES || length > got)
+        return false;
+    bs.consumed += length;
+    /* The length block carries exactly the four bytes of the declared length. */
+    if (bs.readSize == FIRST_READ_BYTES && length != FIRST_READ_BYTES)
+        return false;
+    return blockChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES) == readLe16(bs.inBuf + 2);
 }
 
 } // namespace
@@ -76,9 +92,11 @@ uint16_t blockChecksum(const unsigned char *bytes, uint32_t n)
     return sum;
 }
 
-void beginDecode(HANDLE in, HANDLE out)
+void beginDecode(CodecSource in, CodecSink out)
 {
-    beginTransfer(in, out);
+    bs.source = in;
+    bs.sink = out;
+    beginTransfer();
     bs.remaining = 0x7FFFFFFF;
     bs.consumed = 0;
     bs.framedInput = true;
@@ -87,9 +105,11 @@ void beginDecode(HANDLE in, HANDLE out)
     bs.readSize = FIRST_READ_BYTES;
 }
 
-void beginEncode(HANDLE in, HANDLE out, uint32_t length)
+void beginEncode(CodecSource in, CodecSink out, uint32_t length)
 {
-    beginTransfer(in, out);
+    bs.source = in;
+    bs.sink = out;
+    beginTransfer();
     bs.remaining = int32_t(length);
     bs.framedInput = false;
     bs.headerMode = true;
@@ -121,8 +141,7 @@ bool refillInput()
         bs.atEnd = true;
         return false;
     }
-    DWORD got = 0;
-    ReadFile(bs.inHandle, bs.inBuf, bs.readSize, &got, nullptr);
+    uint32_t got = bs.source.read(bs.source.context, bs.inBuf, bs.readSize);
     if (!checkBlock(got)) {
         bs.failed = true;
         bs.remaining = 0;
@@ -142,25 +161,6 @@ bool refillInput()
     if (bs.readSize == BLOCK_BYTES && length < BLOCK_BYTES)
         bs.lastBlockRead = true;
     return true;
-}
-
-bool checkBlock(uint32_t got)
-{
-    tick();
-    if (!bs.framedInput)
-        return true;
-    if (got < BLOCK_HEADER_BYTES || readLe16(bs.inBuf) != BLOCK_MAGIC)
-        return false;
-    /* Counted only when all of it was read, so `consumed` never runs past
-     * the input. */
-    uint32_t length = readLe16(bs.inBuf + 4);
-    if (length < BLOCK_HEADER_BYTES || length > got)
-        return false;
-    bs.consumed += length;
-    /* The length block carries exactly the four bytes of the declared length. */
-    if (bs.readSize == FIRST_READ_BYTES && length != FIRST_READ_BYTES)
-        return false;
-    return blockChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES) == readLe16(bs.inBuf + 2);
 }
 
 void streamPutByte(uint8_t byte)
@@ -205,7 +205,7 @@ void flushOutput()
     uint32_t n = uint32_t(bs.outCur - bs.outBuf);
     if (onProgress)
         onProgress(n);
-    bs.writtenTotal += writeOut(n);
+    writeOut(n);
     bs.remaining = int32_t(uint32_t(bs.remaining) - n);
     bs.outCur = bs.outBuf + (bs.headerMode ? BLOCK_HEADER_BYTES : 0);
 }

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "platform.h"
+#include "codec_io.h"
 #include "stream_format.h"
 
 constexpr uint32_t FIRST_READ_BYTES = LENGTH_BLOCK_BYTES;
@@ -33,8 +33,8 @@ constexpr uint32_t TICK_BYTES = 1024;
 constexpr uint16_t END_MARKER = 0xFFFF;
 
 struct BlockStream {
-    HANDLE inHandle;
-    HANDLE outHandle;
+    CodecSource source;
+    CodecSink sink;
     unsigned char inBuf[BLOCK_BYTES];
     const unsigned char *inCur;  /* next byte to hand out */
     const unsigned char *inEnd;  /* end of the usable bytes in inBuf */
@@ -44,7 +44,6 @@ struct BlockStream {
     unsigned char outBuf[BLOCK_BYTES];
     unsigned char *outCur;       /* next free byte */
     unsigned char *outLimit;     /* flush when outCur reaches it */
-    uint32_t writtenTotal;       /* bytes written by flushOutput */
     bool headerMode;             /* encoding: output is framed */
     bool framedInput;            /* decoding: input is framed */
     bool lastBlockRead;          /* decoding: the stream's short last block is in */
@@ -65,8 +64,8 @@ extern void (*onProgress)(uint32_t byteCount);
 /* CHECKSUM_SEED plus every byte, modulo 65536. */
 uint16_t blockChecksum(const unsigned char *bytes, uint32_t n);
 
-void beginDecode(HANDLE in, HANDLE out);
-void beginEncode(HANDLE in, HANDLE out, uint32_t length);
+void beginDecode(CodecSource in, CodecSink out);
+void beginEncode(CodecSource in, CodecSink out, uint32_t length);
 
 /* The next input byte, or END_MARKER once the input is exhausted or failed. */
 uint16_t streamGetByte();
@@ -74,9 +73,6 @@ void streamPutByte(uint8_t byte);
 
 /* Reads the next chunk of input; false when there is none (atEnd or failed). */
 bool refillInput();
-/* Decoding: checks the block just read (`got` bytes in inBuf) and adds its
- * length to `consumed`. Encoding: always true. */
-bool checkBlock(uint32_t got);
 
 /* The declared length from the first block (0 when it failed). */
 uint32_t readDeclaredLength();

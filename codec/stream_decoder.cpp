@@ -71,7 +71,7 @@ void resetWindow()
     std::memset(window + WINDOW_START, 0, sizeof window - WINDOW_START);
 }
 
-bool decodeStream(HANDLE in, HANDLE out)
+bool decodeStream(CodecSource in, CodecSink out)
 {
     resetBits();
     beginDecode(in, out);

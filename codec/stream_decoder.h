@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "codec_io.h"
 #include "huffman_model.h"
-#include "platform.h"
 
 /* Where a stream's first byte goes in the ring; every position below it
  * starts as a space, so early matches can copy runs of spaces. */
@@ -29,6 +29,6 @@ void resetWindow();
  * declared length, and every write was whole. On false the output is to be discarded. Afterwards
  * blockStream.consumed is the stream's size in `in`; `in` itself may be
  * positioned past it (reads come in whole blocks). */
-bool decodeStream(HANDLE in, HANDLE out);
+bool decodeStream(CodecSource in, CodecSink out);
 
 #endif

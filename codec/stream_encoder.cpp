@@ -228,7 +228,7 @@ void matchTreeRemove(uint16_t p)
     treeParent[p] = TREE_NIL;
 }
 
-bool encodeStream(HANDLE in, HANDLE out, uint32_t length)
+bool encodeStream(CodecSource in, CodecSink out, uint32_t length)
 {
     resetBits();
     beginEncode(in, out, length);

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "codec_io.h"
 #include "huffman_model.h"
-#include "platform.h"
 
 /* "None" in the match trees; also the slot that absorbs writes through
  * empty links. */
@@ -26,7 +26,7 @@ extern uint16_t matchLength;
 /* Packs `in` from its current position to its end into one stream on
  * `out`, declaring `length` plain bytes (the caller passes the input's
  * size). False only when a write fell short (a full disk). */
-bool encodeStream(HANDLE in, HANDLE out, uint32_t length);
+bool encodeStream(CodecSource in, CodecSink out, uint32_t length);
 
 void matchTreeInit();
 /* Inserts window position r and finds its best match. */

@@ -1,9 +1,9 @@
 #include "packed_members.h"
 
 #include "block_stream.h"
+#include "codec_files.h"
 #include "install_run.h"
 #include "package_config.h"
-#include "stream_decoder.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void positionAfterStream(HANDLE package)
 
 bool appendStream(HANDLE package)
 {
-    if (!decodeStream(package, currentMemberFile))
+    if (!decodeFileStream(package, currentMemberFile))
         return false;
     positionAfterStream(package);
     return true;
@@ -30,7 +30,7 @@ bool unpackMember(HANDLE package, const MemberPath &path)
     currentMemberFile = createMemberFile(path);
     if (currentMemberFile == INVALID_HANDLE_VALUE)
         return false;
-    return decodeStream(package, currentMemberFile);
+    return decodeFileStream(package, currentMemberFile);
 }
 
 bool unpackLeadAndSaver(HANDLE package)

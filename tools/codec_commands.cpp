@@ -1,5 +1,4 @@
-/* `quorbell encode` and `quorbell decode`: one stream between two files,
- * through the same file calls the installer uses. */
+/* `quorbell encode` and `quorbell decode`: one stream between two files. */
 #include "tool_commands.h"
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <system_error>
 
 #include "block_stream.h"
-#include "platform.h"
 #include "stream_files.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +67,7 @@ std::optional<FilePair> openPair(const CodecArgs &args)
 void discardOutput(std::optional<FilePair> &files, const std::string &outPath)
 {
     files.reset();
-    DeleteFileA(outPath.c_str());
+    std::remove(outPath.c_str());
 }
 
 void runEncode()
@@ -102,8 +100,7 @@ void runDecode()
                     std::to_string(inSize) + " bytes)");
         return;
     }
-    LONG high = LONG(args.offset >> 32);
-    SetFilePointer(files->in.handle(), LONG(uint32_t(args.offset)), &high, FILE_BEGIN);
+    files->in.seekFar(args.offset);
     DecodeOutcome outcome = decodeToFile(files->in, files->out);
     if (!outcome.ok) {
         discardOutput(files, args.out);

@@ -1,31 +1,39 @@
-/* The codec's two directions between files, through the platform's file
- * handles: the same calls the installer makes, so the tool measures streams
- * exactly as an install would read them. */
+/* The tool's files, and the codec's two directions between them. A file is
+ * read and written unbuffered, in the calls' own chunks, so a short write
+ * (a full disk) shows at the write that fell short, as in the installer. */
 #ifndef QUORBELL_STREAM_FILES_H
 #define QUORBELL_STREAM_FILES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-/* A platform file handle that closes itself. */
+#include "codec_io.h"
+
+/* A regular file of the system the tool runs on, closing itself. */
 class PlatformFile {
 public:
+    /* Both fail (valid() false) for anything but a regular file. */
     static PlatformFile openForReading(const std::string &path);
     /* Creates or truncates. */
     static PlatformFile create(const std::string &path);
     PlatformFile(PlatformFile &&other) noexcept;
     PlatformFile &operator=(PlatformFile &&other) = delete;
     ~PlatformFile();
-    bool valid() const;
-    void *handle() const { return handle_; }
+    bool valid() const { return fd_ >= 0; }
+    /* Packages stay below 2 GiB (every member offset is a signed 32-bit
+     * value for the installer): seek refuses offsets beyond, seekFar not. */
     bool seek(uint64_t offset);
-    /* The current position; packages stay below 2 GiB (see seek). */
+    bool seekFar(uint64_t offset);
     uint64_t position() const;
     bool writeAll(const void *bytes, size_t count);
+    /* The codec's endpoints at the file's current position. */
+    CodecSource source();
+    CodecSink sink();
 
 private:
-    explicit PlatformFile(void *handle) : handle_(handle) {}
-    void *handle_;
+    explicit PlatformFile(int fd) : fd_(fd) {}
+    int fd_;
 };
 
 /* Appends the packed stream of `length` bytes read from `in` to `out`. */

@@ -4,6 +4,8 @@
 #include "block_stream.h"
 #include "codec_test_support.h"
 #include "reference_coder.h"
+#include "stream_decoder.h"
+#include "stream_encoder.h"
 
 namespace {
 
@@ -184,6 +186,39 @@ TEST(BlockReader, DeclaredLengthShorterThanTheDataStillMeasuresTheWholeStream)
     EXPECT_TRUE(d.ok);
     EXPECT_EQ(d.output, Bytes(plain.begin(), plain.begin() + 100));
     EXPECT_EQ(d.consumed, stream.size());
+}
+
+TEST(BlockWriter, ASinkThatRunsOutOfRoomFailsTheTransfer)
+{
+    /* A full disk: the memory sink stores what fits and comes up short. */
+    const Bytes plain = textBytes(30000);
+    const Bytes stream = encodeBytes(plain);
+    struct Case {
+        const char *name;
+        size_t room;
+        bool decoding;
+    } cases[] = {{"decode, room for two buffers", 2 * 10240 + 100, true},
+                 {"decode, no room", 0, true},
+                 {"encode, room for the length block", 10, false},
+                 {"encode, one byte short", stream.size() - 1, false}};
+    for (const Case &c : cases) {
+        Bytes room(c.room + 1);
+        MemoryOutput out{room.data(), c.room, 0};
+        MemoryInput in = memoryInput(c.decoding ? stream : plain);
+        bool ok = c.decoding ? decodeStream(memorySource(in), memorySink(out))
+                             : encodeStream(memorySource(in), memorySink(out), uint32_t(plain.size()));
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_TRUE(blockStream.writeFailed) << c.name;
+        EXPECT_EQ(out.size, c.room) << c.name;
+        const Bytes &expected = c.decoding ? plain : stream;
+        EXPECT_TRUE(std::equal(room.begin(), room.begin() + long(c.room), expected.begin())) << c.name;
+    }
+    /* With exactly enough room both directions succeed. */
+    Bytes exact(stream.size());
+    MemoryOutput out{exact.data(), exact.size(), 0};
+    MemoryInput in = memoryInput(plain);
+    EXPECT_TRUE(encodeStream(memorySource(in), memorySink(out), uint32_t(plain.size())));
+    EXPECT_EQ(exact, stream);
 }
 
 uint64_t progressTotal;

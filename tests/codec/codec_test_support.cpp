@@ -57,49 +57,41 @@ Bytes readBytes(const std::string &path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-HANDLE openForReading(const std::string &path)
+MemoryInput memoryInput(const Bytes &bytes, size_t offset)
 {
-    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return MemoryInput{bytes.data(), bytes.size(), offset < bytes.size() ? offset : bytes.size()};
 }
 
-HANDLE createForWriting(const std::string &path)
+namespace {
+
+uint32_t appendBytes(void *context, const unsigned char *bytes, uint32_t n)
 {
-    return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    Bytes &out = *static_cast<Bytes *>(context);
+    out.insert(out.end(), bytes, bytes + n);
+    return n;
 }
+
+} // namespace
+
+CodecSink appendingSink(Bytes &bytes) { return CodecSink{appendBytes, &bytes}; }
 
 Bytes encodeBytes(const Bytes &plain) { return encodeBytes(plain, uint32_t(plain.size())); }
 
 Bytes encodeBytes(const Bytes &plain, uint32_t declared)
 {
-    std::string inPath = tempPath("encode.in"), outPath = tempPath("encode.out");
-    writeBytes(inPath, plain);
-    HANDLE in = openForReading(inPath), out = createForWriting(outPath);
-    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE)
-        throw std::runtime_error("cannot open encode files");
-    bool ok = encodeStream(in, out, declared);
-    CloseHandle(in);
-    CloseHandle(out);
-    if (!ok)
+    MemoryInput in = memoryInput(plain);
+    Bytes stream;
+    if (!encodeStream(memorySource(in), appendingSink(stream), declared))
         throw std::runtime_error("encodeStream failed");
-    return readBytes(outPath);
+    return stream;
 }
 
 Decoded decodeBytes(const Bytes &file, uint32_t offset)
 {
-    std::string inPath = tempPath("decode.in"), outPath = tempPath("decode.out");
-    writeBytes(inPath, file);
-    HANDLE in = openForReading(inPath), out = createForWriting(outPath);
-    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE)
-        throw std::runtime_error("cannot open decode files");
-    SetFilePointer(in, LONG(offset), nullptr, FILE_BEGIN);
+    MemoryInput in = memoryInput(file, offset);
     Decoded result;
-    result.ok = decodeStream(in, out);
+    result.ok = decodeStream(memorySource(in), appendingSink(result.output));
     result.consumed = blockStream.consumed;
-    CloseHandle(in);
-    CloseHandle(out);
-    result.output = readBytes(outPath);
     return result;
 }
 

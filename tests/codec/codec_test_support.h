@@ -1,5 +1,5 @@
-/* Helpers for the codec tests: temporary files, whole-stream encode and
- * decode through the platform's file calls, inputs, and stream surgery. */
+/* Helpers for the codec tests: temporary files (for the tool), whole-stream
+ * encode and decode in memory, inputs, and stream surgery. */
 #ifndef QUORBELL_CODEC_TEST_SUPPORT_H
 #define QUORBELL_CODEC_TEST_SUPPORT_H
 
@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "codec_io.h"
+#include "memory_io.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -16,10 +17,13 @@ std::string tempPath(const std::string &name);
 void writeBytes(const std::string &path, const Bytes &bytes);
 Bytes readBytes(const std::string &path);
 
-HANDLE openForReading(const std::string &path);
-HANDLE createForWriting(const std::string &path);
+/* The codec's endpoints over test buffers: `bytes` from `offset` on, and a
+ * sink appending to `bytes` that never runs out of room. Both keep a pointer
+ * to their argument for the transfer. */
+MemoryInput memoryInput(const Bytes &bytes, size_t offset = 0);
+CodecSink appendingSink(Bytes &bytes);
 
-/* encodeStream over a file holding `plain`, declaring its size or `declared`. */
+/* encodeStream over `plain`, declaring its size or `declared`. */
 Bytes encodeBytes(const Bytes &plain);
 Bytes encodeBytes(const Bytes &plain, uint32_t declared);
 
@@ -28,7 +32,7 @@ struct Decoded {
     uint32_t consumed;
     Bytes output;
 };
-/* decodeStream over a file holding `file`, starting at `offset`. */
+/* decodeStream over `file`, starting at `offset`. */
 Decoded decodeBytes(const Bytes &file, uint32_t offset = 0);
 
 Bytes randomBytes(size_t n, uint32_t seed);

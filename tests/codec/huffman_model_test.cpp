@@ -109,13 +109,13 @@ TEST(HuffModel, BumpMatchesTheLinearScanStepByStep)
 }
 
 /* Writes symbols (and an offset after each match symbol) through the codec
- * into a stream file; returns the coded bytes. */
+ * into a stream; returns the coded bytes. */
 Bytes codeWithCodec(const std::vector<uint16_t> &symbols, const std::vector<uint16_t> &offsets)
 {
-    std::string path = tempPath("symbols.out");
-    HANDLE out = createForWriting(path);
+    MemoryInput nothing{nullptr, 0, 0};
+    Bytes stream;
     resetBits();
-    beginEncode(INVALID_HANDLE_VALUE, out, uint32_t(symbols.size()));
+    beginEncode(memorySource(nothing), appendingSink(stream), uint32_t(symbols.size()));
     writeDeclaredLength();
     initModel();
     for (size_t i = 0; i < symbols.size(); ++i) {
@@ -125,8 +125,7 @@ Bytes codeWithCodec(const std::vector<uint16_t> &symbols, const std::vector<uint
     }
     flushBits();
     finishOutput();
-    CloseHandle(out);
-    return codedData(readBytes(path));
+    return codedData(stream);
 }
 
 Bytes codeWithReference(const std::vector<uint16_t> &symbols, const std::vector<uint16_t> &offsets)
@@ -145,11 +144,11 @@ Bytes codeWithReference(const std::vector<uint16_t> &symbols, const std::vector<
 /* Reads the symbols back through the codec's decoder side. */
 std::vector<uint16_t> decodeWithCodec(const Bytes &coded, size_t count, std::vector<uint16_t> &offsets)
 {
-    std::string path = tempPath("symbols.in");
-    writeBytes(path, reference::frame(coded, uint32_t(count)));
-    HANDLE in = openForReading(path);
+    const Bytes stream = reference::frame(coded, uint32_t(count));
+    MemoryInput in = memoryInput(stream);
+    Bytes unused;
     resetBits();
-    beginDecode(in, INVALID_HANDLE_VALUE);
+    beginDecode(memorySource(in), appendingSink(unused));
     readDeclaredLength();
     initModel();
     std::vector<uint16_t> symbols;
@@ -160,7 +159,6 @@ std::vector<uint16_t> decodeWithCodec(const Bytes &coded, size_t count, std::vec
             offsets[i] = decodeOffset();
     }
     EXPECT_FALSE(readPastEnd());
-    CloseHandle(in);
     return symbols;
 }
 
@@ -247,18 +245,17 @@ TEST(OffsetCode, TablesFollowTheCanonicalCode)
 TEST(OffsetCode, ExtremesAreNineZerosAndFourteenOnes)
 {
     /* 000000000 | 11111111111111, padded with a zero bit. */
-    std::string path = tempPath("offsets.out");
-    HANDLE out = createForWriting(path);
+    MemoryInput nothing{nullptr, 0, 0};
+    Bytes stream;
     resetBits();
-    beginEncode(INVALID_HANDLE_VALUE, out, 0);
+    beginEncode(memorySource(nothing), appendingSink(stream), 0);
     writeDeclaredLength();
     initModel();
     encodeOffset(0);
     encodeOffset(4095);
     flushBits();
     finishOutput();
-    CloseHandle(out);
-    EXPECT_EQ(codedData(readBytes(path)), (Bytes{0x00, 0x7F, 0xFE}));
+    EXPECT_EQ(codedData(stream), (Bytes{0x00, 0x7F, 0xFE}));
 }
 
 TEST(OffsetCode, EveryOffsetRoundTrips)
@@ -275,11 +272,11 @@ TEST(OffsetCode, EveryOffsetRoundTrips)
 
 TEST(BitReader, SeesZeroBitsAtTheEndOfInput)
 {
-    std::string path = tempPath("bits.in");
-    writeBytes(path, reference::frame({0xA5, 0x80}, 2));
-    HANDLE in = openForReading(path);
+    const Bytes stream = reference::frame({0xA5, 0x80}, 2);
+    MemoryInput in = memoryInput(stream);
+    Bytes unused;
     resetBits();
-    beginDecode(in, INVALID_HANDLE_VALUE);
+    beginDecode(memorySource(in), appendingSink(unused));
     readDeclaredLength();
     EXPECT_EQ(readByte(), 0xA5);
     EXPECT_EQ(readBit(), 1u);
@@ -292,7 +289,6 @@ TEST(BitReader, SeesZeroBitsAtTheEndOfInput)
     EXPECT_EQ(readByte(), 0u);
     EXPECT_TRUE(readPastEnd());
     EXPECT_FALSE(blockStream.failed);
-    CloseHandle(in);
 }
 
 } // namespace

@@ -153,11 +153,10 @@ std::ostream &operator<<(std::ostream &out, const Symbol &s) { return out << s.s
 /* The symbols of a stream, read with the codec's own coder. */
 std::vector<Symbol> symbolsOf(const Bytes &stream)
 {
-    std::string path = tempPath("symbols.in");
-    writeBytes(path, stream);
-    HANDLE in = openForReading(path);
+    MemoryInput in = memoryInput(stream);
+    Bytes unused;
     resetBits();
-    beginDecode(in, INVALID_HANDLE_VALUE);
+    beginDecode(memorySource(in), appendingSink(unused));
     uint32_t declared = readDeclaredLength();
     initModel();
     std::vector<Symbol> symbols;
@@ -168,7 +167,6 @@ std::vector<Symbol> symbolsOf(const Bytes &stream)
         count += s.symbol < 256 ? 1 : s.symbol - 253;
         symbols.push_back(s);
     }
-    CloseHandle(in);
     return symbols;
 }
 

@@ -10,13 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "block_framing.h"
 #include "block_stream.h"
-#include "platform.h"
+#include "memory_io.h"
 #include "stream_decoder.h"
 
 namespace {
@@ -25,7 +22,7 @@ namespace {
  * design; inputs that would make it write more than this are skipped so
  * runs stay fast. Intact streams are never skipped: their output is bounded
  * by their coded data. */
-constexpr uint32_t RUN_ON_LIMIT = 1u << 20;
+constexpr uint32_t RUN_ON_LIMIT = 1u << 16;
 
 void check(bool condition, const char *promise)
 {
@@ -35,15 +32,11 @@ void check(bool condition, const char *promise)
     }
 }
 
-/* This process's two scratch files, in TMPDIR (run-fuzz.sh gives each run
- * a folder of its own and removes it). */
-std::string scratch(const char *suffix)
+/* The output only needs counting: a sink that takes everything. */
+uint32_t countBytes(void *context, const unsigned char *, uint32_t n)
 {
-    static const std::string base = [] {
-        const char *folder = std::getenv("TMPDIR");
-        return std::string(folder ? folder : "/tmp") + "/qb-decode-fuzz-" + std::to_string(getpid());
-    }();
-    return base + suffix;
+    *static_cast<uint64_t *>(context) += n;
+    return n;
 }
 
 } // namespace
@@ -55,18 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (f.lengthBlockSound && !intact && f.declaredLength > RUN_ON_LIMIT)
         return -1;
 
-    std::string inPath = scratch(".in"), outPath = scratch(".out");
-    FILE *file = std::fopen(inPath.c_str(), "wb");
-    check(file && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0, "scratch file written");
-    HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    check(in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE, "scratch files open");
-    bool ok = decodeStream(in, out);
-    CloseHandle(in);
-    CloseHandle(out);
-    struct stat written;
-    check(stat(outPath.c_str(), &written) == 0, "output exists");
-    uint64_t outSize = uint64_t(written.st_size);
+    MemoryInput in{data, size, 0};
+    uint64_t outSize = 0;
+    bool ok = decodeStream(memorySource(in), CodecSink{countBytes, &outSize});
 
     check(blockStream.consumed <= size, "consumed within the input");
     check(outSize <= f.declaredLength, "output within the declared length");

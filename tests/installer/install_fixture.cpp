@@ -1,6 +1,7 @@
 #include "install_fixture.h"
 
 #include "block_stream.h"
+#include "codec_files.h"
 #include "install_run.h"
 #include "installer_state.h"
 #include "member_files.h"
@@ -66,7 +67,7 @@ std::string packStream(const std::string &plain)
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(in, INVALID_HANDLE_VALUE);
     EXPECT_NE(out, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(encodeStream(in, out, uint32_t(plain.size())));
+    EXPECT_TRUE(encodeStream(fileSource(in), fileSink(out), uint32_t(plain.size())));
     CloseHandle(in);
     CloseHandle(out);
     std::string packed = readHostFile(outPath);

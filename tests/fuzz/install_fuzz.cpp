@@ -1,0 +1,61 @@
+/* libFuzzer target for the installer's handling of its configuration and
+ * payload: any bytes as the unscrambled block and the payload of a package,
+ * installed on the simulated desktop.
+ *
+ * Input: the block as the installer sees it once unscrambled (640 bytes),
+ * then the payload. Its payloadOffset counts from the end of the image, so
+ * seeds stay valid whatever the image's size. The disk holds 1 MiB, so
+ * damaged sizes end in a full disk rather than in gigabytes written. The
+ * run must end, returning 0, and answer every package with at most one
+ * result message. */
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "block_stream.h"
+#include "install_run.h"
+#include "installer_state.h"
+#include "package_config.h"
+#include "sim_desktop.h"
+
+namespace {
+
+const char *const PACKAGE_PATH = "C:\\Downloads\\setup.exe";
+const size_t IMAGE_BYTES = 512;
+const uint64_t DISK_BYTES = 1u << 20;
+
+void check(bool condition, const char *promise)
+{
+    if (!condition) {
+        std::fprintf(stderr, "install_fuzz: broken promise: %s\n", promise);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < CONFIG_BYTES)
+        return -1;
+    resetInstallerState();
+    onTick = nullptr;
+    onProgress = nullptr;
+    std::memcpy(&packageConfig, data, CONFIG_BYTES);
+    packageConfig.payloadOffset = int32_t(uint32_t(IMAGE_BYTES) + uint32_t(packageConfig.payloadOffset));
+    sim::writeFile(PACKAGE_PATH, std::string(IMAGE_BYTES, 'M') +
+                                     std::string(reinterpret_cast<const char *>(data + CONFIG_BYTES), size - CONFIG_BYTES));
+    sim::limitDiskSpace(DISK_BYTES, false);
+    /* The user says yes to the question, when there is one. */
+    if (packageConfig.confirmText[0] != 0)
+        sim::queueAnswer(IDYES);
+    unsigned char *block = reinterpret_cast<unsigned char *>(&packageConfig);
+    for (size_t i = 0; i < CONFIG_BYTES; ++i)
+        block[i] ^= CONFIG_KEY;
+    programPath = PACKAGE_PATH;
+    check(installMain() == 0, "the exit code is 0");
+    check(sim::messageBoxes().size() <= 2, "at most the question and one result");
+    return 0;
+}
