@@ -132,6 +132,7 @@ void TestPackage::plantConfig() const
 void InstallTest::SetUp()
 {
     resetInstallerState();
+    sim::setModulePath(PACKAGE_PATH);
 }
 
 void InstallTest::TearDown()

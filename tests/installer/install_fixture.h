@@ -40,7 +40,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /* Runs the installer as if started from `argument0`. */
+    /* Runs the installer as if started from `argument0`; the program's own
+     * module is PACKAGE_PATH unless the test set another (sim::setModulePath). */
     int run(const char *argument0 = PACKAGE_PATH);
 
     static std::string windowsFile(const std::string &name);
