@@ -180,7 +180,7 @@ TEST_F(ProgressTest, RunStartsOnlyOnceThoughPaintsRepeat)
     EXPECT_GT(paints, 1u);
     EXPECT_GT(starts, 1u);
     size_t packageOpens = 0;
-    for (const sim::Call &call : sim::callsNamed("CreateFileA"))
+    for (const sim::Call &call : sim::callsNamed("CreateFileW"))
         packageOpens += call.args.at(0) == PACKAGE_PATH;
     EXPECT_EQ(packageOpens, 1u);
     EXPECT_EQ(contents("MYSAVER.SCR"), package.saver + package.append1);
