@@ -24,12 +24,9 @@
 #include <cstdint>
 
 #include "platform.h"
+#include "stream_format.h"
 
-constexpr uint16_t BLOCK_MAGIC = 0x4352;
-constexpr uint32_t BLOCK_BYTES = 10240;
-constexpr uint32_t BLOCK_HEADER_BYTES = 6;
-constexpr uint16_t CHECKSUM_SEED = 0x68A5;
-constexpr uint32_t FIRST_READ_BYTES = 10;
+constexpr uint32_t FIRST_READ_BYTES = LENGTH_BLOCK_BYTES;
 constexpr uint32_t TICK_BYTES = 1024;
 
 /* What streamGetByte hands out once the input is exhausted or damaged. */

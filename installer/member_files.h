@@ -9,10 +9,6 @@
 
 #include <cstdint>
 
-constexpr unsigned char LEAD_KEY = 0x9D;
-constexpr unsigned char SAVER_KEY = 0xC6;
-constexpr unsigned char TAIL_KEY = 0x7E;
-
 constexpr uint32_t COPY_BUFFER_BYTES = 16384;
 
 MemberPath windowsPath(const char *name);

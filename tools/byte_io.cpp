@@ -1,12 +1,13 @@
 #include "byte_io.h"
 
+#include "crc32.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <vector>
-#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,7 @@ uint32_t crcOfFileRange(const std::string &path, uint64_t offset, uint64_t count
 {
     const size_t CHUNK_BYTES = 1 << 16;
     std::ifstream in(fs::u8path(path), std::ios::binary);
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;
     *complete = in && in.seekg(static_cast<std::streamoff>(offset));
     std::vector<unsigned char> chunk(CHUNK_BYTES);
     while (*complete && count > 0) {
@@ -60,12 +61,12 @@ uint32_t crcOfFileRange(const std::string &path, uint64_t offset, uint64_t count
         size_t got = static_cast<size_t>(in.gcount());
         for (size_t i = 0; i < got; ++i)
             chunk[i] ^= key;
-        crc = crc32(crc, chunk.data(), static_cast<uInt>(got));
+        crc = crc32Update(crc, chunk.data(), got);
         count -= got;
         if (got < want)
             *complete = false;
     }
-    return static_cast<uint32_t>(crc);
+    return crc;
 }
 
 std::string randomSuffix()

@@ -43,7 +43,7 @@ std::string readFileRange(const std::string &path, uint64_t offset, uint64_t cou
 
 std::string readWholeFile(const std::string &path, int exitCode);
 
-/* CRC-32 (zlib's) of `count` bytes at `offset`, each XOR `key` first; sets
+/* CRC-32 (crc32.h) of `count` bytes at `offset`, each XOR `key` first; sets
  * `complete` false when the file ends early. */
 uint32_t crcOfFileRange(const std::string &path, uint64_t offset, uint64_t count, unsigned char key,
                         bool *complete);

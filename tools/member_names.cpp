@@ -1,7 +1,7 @@
 #include "member_names.h"
 
 #include "byte_io.h"
-#include "package_config.h"
+#include "package_format.h"
 #include "win1252.h"
 
 #include <cstring>

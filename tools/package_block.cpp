@@ -2,39 +2,7 @@
 
 #include "byte_io.h"
 
-#include <cstddef>
 #include <cstring>
-
-namespace {
-
-const size_t SIGNATURE_AT = offsetof(PackageConfig, signature);
-
-/* The block's 32-bit integers by offset; everything else is bytes. */
-struct IntegerField {
-    size_t offset;
-    uint32_t PackageConfig::*unsignedField;
-    int32_t PackageConfig::*signedField;
-};
-
-const IntegerField INTEGER_FIELDS[] = {
-    {offsetof(PackageConfig, payloadOffset), nullptr, &PackageConfig::payloadOffset},
-    {offsetof(PackageConfig, saverSize), &PackageConfig::saverSize, nullptr},
-    {offsetof(PackageConfig, tailSize), &PackageConfig::tailSize, nullptr},
-    {offsetof(PackageConfig, leadSize), &PackageConfig::leadSize, nullptr},
-    {offsetof(PackageConfig, flags), &PackageConfig::flags, nullptr},
-    {offsetof(PackageConfig, appendSize1), &PackageConfig::appendSize1, nullptr},
-    {offsetof(PackageConfig, appendSize2), &PackageConfig::appendSize2, nullptr},
-};
-
-bool isIntegerByte(size_t at)
-{
-    for (const IntegerField &field : INTEGER_FIELDS)
-        if (at >= field.offset && at < field.offset + 4)
-            return true;
-    return false;
-}
-
-} // namespace
 
 std::string scrambledSignature()
 {
@@ -51,44 +19,85 @@ std::vector<uint64_t> findBlocks(const std::string &bytes, uint64_t limit)
     size_t end = limit < bytes.size() ? size_t(limit) : bytes.size();
     for (size_t at = bytes.find(signature); at != std::string::npos && at + signature.size() <= end;
          at = bytes.find(signature, at + 1)) {
-        if (at >= SIGNATURE_AT && at - SIGNATURE_AT + CONFIG_BYTES <= end)
-            starts.push_back(at - SIGNATURE_AT);
+        if (at >= CONFIG_SIGNATURE_OFFSET && at - CONFIG_SIGNATURE_OFFSET + CONFIG_BYTES <= end)
+            starts.push_back(at - CONFIG_SIGNATURE_OFFSET);
     }
     return starts;
+}
+
+void scrambleBlock(unsigned char *bytes)
+{
+    for (size_t i = 0; i < CONFIG_BYTES; ++i)
+        bytes[i] ^= CONFIG_KEY;
+}
+
+const ConfigField &configFieldAt(size_t offset)
+{
+    for (const ConfigField &field : CONFIG_FIELDS)
+        if (field.offset == offset)
+            return field;
+    return CONFIG_FIELDS[0];
+}
+
+bool isIntegerField(const ConfigField &field)
+{
+    return field.kind == FIELD_OFFSET || field.kind == FIELD_SIZE || field.kind == FIELD_FLAGS;
+}
+
+/* PackageConfig's layout is the block's (package_format.h checks it), so a
+ * field's native value lies at the field's offset. */
+uint32_t configInteger(const PackageConfig &config, size_t offset)
+{
+    uint32_t value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char *>(&config) + offset, 4);
+    return value;
+}
+
+void setConfigInteger(PackageConfig &config, size_t offset, uint32_t value)
+{
+    std::memcpy(reinterpret_cast<unsigned char *>(&config) + offset, &value, 4);
+}
+
+const char (&configField(const PackageConfig &config, size_t offset))[CONFIG_TEXT_BYTES]
+{
+    return *reinterpret_cast<const char(*)[CONFIG_TEXT_BYTES]>(reinterpret_cast<const char *>(&config) + offset);
+}
+
+char (&configField(PackageConfig &config, size_t offset))[CONFIG_TEXT_BYTES]
+{
+    return *reinterpret_cast<char(*)[CONFIG_TEXT_BYTES]>(reinterpret_cast<char *>(&config) + offset);
+}
+
+PackageConfig decodePlainBlock(const unsigned char *plain)
+{
+    PackageConfig config;
+    std::memcpy(&config, plain, CONFIG_BYTES);
+    for (const ConfigField &field : CONFIG_FIELDS)
+        if (isIntegerField(field))
+            setConfigInteger(config, field.offset, readLe32(plain + field.offset));
+    return config;
+}
+
+void encodePlainBlock(const PackageConfig &config, unsigned char *plain)
+{
+    std::memcpy(plain, &config, CONFIG_BYTES);
+    for (const ConfigField &field : CONFIG_FIELDS)
+        if (isIntegerField(field))
+            writeLe32(plain + field.offset, configInteger(config, field.offset));
 }
 
 PackageConfig decodeBlock(const unsigned char *scrambled)
 {
     unsigned char plain[CONFIG_BYTES];
-    for (size_t i = 0; i < CONFIG_BYTES; ++i)
-        plain[i] = scrambled[i] ^ CONFIG_KEY;
-    PackageConfig config;
-    unsigned char *raw = reinterpret_cast<unsigned char *>(&config);
-    for (size_t i = 0; i < CONFIG_BYTES; ++i)
-        if (!isIntegerByte(i))
-            raw[i] = plain[i];
-    for (const IntegerField &field : INTEGER_FIELDS) {
-        uint32_t value = readLe32(plain + field.offset);
-        if (field.signedField)
-            config.*field.signedField = static_cast<int32_t>(value);
-        else
-            config.*field.unsignedField = value;
-    }
-    return config;
+    std::memcpy(plain, scrambled, CONFIG_BYTES);
+    scrambleBlock(plain);
+    return decodePlainBlock(plain);
 }
 
 void encodeBlock(const PackageConfig &config, unsigned char *scrambled)
 {
-    const unsigned char *raw = reinterpret_cast<const unsigned char *>(&config);
-    for (size_t i = 0; i < CONFIG_BYTES; ++i)
-        scrambled[i] = isIntegerByte(i) ? 0 : raw[i];
-    for (const IntegerField &field : INTEGER_FIELDS) {
-        uint32_t value = field.signedField ? static_cast<uint32_t>(config.*field.signedField)
-                                           : config.*field.unsignedField;
-        writeLe32(scrambled + field.offset, value);
-    }
-    for (size_t i = 0; i < CONFIG_BYTES; ++i)
-        scrambled[i] ^= CONFIG_KEY;
+    encodePlainBlock(config, scrambled);
+    scrambleBlock(scrambled);
 }
 
 std::string fieldText(const char (&field)[CONFIG_TEXT_BYTES])

@@ -1,8 +1,8 @@
 #include "package_build.h"
 
 #include "byte_io.h"
+#include "crc32.h"
 #include "digest_record.h"
-#include "member_files.h"
 #include "member_names.h"
 #include "package_block.h"
 #include "package_reader.h"
@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
-#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -47,8 +46,7 @@ uint32_t memberSize(const std::string &path, MemberRole role)
     if (size > MAX_MEMBER_BYTES)
         throw usageError(std::string(optionOf(role)) + " " + path + " is " + std::to_string(size) +
                          " bytes; a member holds at most 4 GiB - 1");
-    bool optional = role == ROLE_LEAD || role == ROLE_APPEND1 || role == ROLE_APPEND2;
-    if (optional && size == 0)
+    if (MEMBER_LAYOUT[role].optional && size == 0)
         throw usageError(std::string(optionOf(role)) + " " + path +
                          " is empty; an empty lead or appended stream cannot be stored (size 0 means absent)");
     return uint32_t(size);
@@ -109,27 +107,23 @@ std::vector<Input> collectInputs(const BuildOptions &o)
                          std::to_string(MAX_APPENDED_STREAMS) + " appended streams");
     if (!o.lead && o.leadName)
         throw usageError("--lead-name needs --lead");
-    bool packed = !o.stored;
+    const std::string *paths[ROLE_COUNT] = {o.lead ? &*o.lead : nullptr, &o.saver,
+                                            o.appends.size() > 0 ? &o.appends[0] : nullptr,
+                                            o.appends.size() > 1 ? &o.appends[1] : nullptr, &o.tail};
     std::vector<Input> inputs;
-    if (o.lead)
-        inputs.push_back({ROLE_LEAD, *o.lead, memberSize(*o.lead, ROLE_LEAD), packed});
-    inputs.push_back({ROLE_SAVER, o.saver, memberSize(o.saver, ROLE_SAVER), packed});
-    for (size_t i = 0; i < o.appends.size(); ++i) {
-        MemberRole role = i == 0 ? ROLE_APPEND1 : ROLE_APPEND2;
-        inputs.push_back({role, o.appends[i], memberSize(o.appends[i], role), true});
-    }
-    inputs.push_back({ROLE_TAIL, o.tail, memberSize(o.tail, ROLE_TAIL), packed});
+    for (const MemberLayout &layout : MEMBER_LAYOUT)
+        if (const std::string *path = paths[layout.role])
+            inputs.push_back({layout.role, *path, memberSize(*path, layout.role), !o.stored || layout.packedWhenStored});
     return inputs;
 }
 
 void fillConfig(PackageConfig &c, const BuildOptions &o, const std::vector<Input> &inputs, uint64_t payloadOffset)
 {
     c.payloadOffset = int32_t(payloadOffset);
-    c.leadSize = c.saverSize = c.tailSize = c.appendSize1 = c.appendSize2 = 0;
-    for (const Input &in : inputs) {
-        uint32_t *sizes[ROLE_COUNT] = {&c.leadSize, &c.saverSize, &c.appendSize1, &c.appendSize2, &c.tailSize};
-        *sizes[in.role] = in.size;
-    }
+    for (const MemberLayout &layout : MEMBER_LAYOUT)
+        setConfigInteger(c, layout.sizeOffset, 0);
+    for (const Input &in : inputs)
+        setConfigInteger(c, MEMBER_LAYOUT[in.role].sizeOffset, in.size);
     c.flags = (o.stored ? 0 : PKG_PACKED) | (o.quiet ? PKG_QUIET : 0);
 
     std::string saver = memberName(o.saverName, o.saver, "--saver");
@@ -189,16 +183,16 @@ private:
 
 uint32_t writeStoredMember(const Input &in, PlatformFile &out)
 {
-    unsigned char key = in.role == ROLE_LEAD ? LEAD_KEY : in.role == ROLE_SAVER ? SAVER_KEY : TAIL_KEY;
+    unsigned char key = MEMBER_LAYOUT[in.role].storedKey;
     std::ifstream file(fs::u8path(in.path), std::ios::binary);
     std::vector<unsigned char> chunk(COPY_CHUNK_BYTES);
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;
     uint64_t left = in.size;
     while (left > 0 && file) {
         size_t want = left < COPY_CHUNK_BYTES ? size_t(left) : COPY_CHUNK_BYTES;
         file.read(reinterpret_cast<char *>(chunk.data()), std::streamsize(want));
         size_t got = size_t(file.gcount());
-        crc = crc32(crc, chunk.data(), uInt(got));
+        crc = crc32Update(crc, chunk.data(), got);
         for (size_t i = 0; i < got; ++i)
             chunk[i] ^= key;
         if (!out.writeAll(chunk.data(), got))
@@ -207,7 +201,7 @@ uint32_t writeStoredMember(const Input &in, PlatformFile &out)
     }
     if (left != 0)
         throw checkError(in.path + " changed while it was read");
-    return uint32_t(crc);
+    return crc;
 }
 
 uint32_t writePackedMember(const Input &in, PlatformFile &out)
@@ -245,10 +239,15 @@ DigestRecord writePackage(const std::string &path, const Stub &stub, const Packa
     return record;
 }
 
-void writeBlock(const std::string &path, uint64_t blockOffset, const PackageConfig &config)
+/* Writes the finished block, the digest record last since a version 2
+ * record covers every other field. */
+void writeBlock(const std::string &path, uint64_t blockOffset, const PackageConfig &config,
+                const DigestRecord &record)
 {
     unsigned char block[CONFIG_BYTES];
-    encodeBlock(config, block);
+    encodePlainBlock(config, block);
+    writeDigestRecord(&record, block);
+    scrambleBlock(block);
     std::fstream file(fs::u8path(path), std::ios::binary | std::ios::in | std::ios::out);
     file.seekp(std::streamoff(blockOffset));
     file.write(reinterpret_cast<const char *>(block), CONFIG_BYTES);
@@ -292,8 +291,8 @@ BuildSummary buildPackage(const BuildOptions &o)
     record.payloadCrc = crcOfFileRange(temporary.path(), payloadOffset, record.payloadLength, 0, &complete);
     if (!complete)
         throw checkError("cannot read back " + temporary.path());
-    writeDigestRecord(record, config.producerRecord);
-    writeBlock(temporary.path(), stub.blockOffset, config);
+    record.version = DIGEST_RECORD_VERSION;
+    writeBlock(temporary.path(), stub.blockOffset, config, record);
 
     /* Read it back as the installer will before it may replace anything. */
     PackageReport check = inspectPackage(temporary.path());

@@ -48,29 +48,35 @@ const char *recordStateName(RecordState state)
 
 json configJson(const PackageConfig &c)
 {
-    return json{
-        {"payloadOffset", c.payloadOffset},
-        {"saverSize", c.saverSize},
-        {"tailSize", c.tailSize},
-        {"leadSize", c.leadSize},
-        {"flags", c.flags},
-        {"flagNames", flagNames(c.flags)},
-        {"appendSize1", c.appendSize1},
-        {"appendSize2", c.appendSize2},
-        {"signature", win1252ToUtf8(std::string(reinterpret_cast<const char *>(c.signature),
-                                                strnlen(reinterpret_cast<const char *>(c.signature), sizeof c.signature)))},
-        {"saverName", text(c.saverName)},
-        {"tailName", text(c.tailName)},
-        {"leadName", text(c.leadName)},
-        {"confirmText", text(c.confirmText)},
-        {"successText", text(c.successText)},
-        {"failureText", text(c.failureText)},
-        {"progressText", text(c.progressText)},
-        {"uninterpreted0", hexBytes(c.uninterpreted0, sizeof c.uninterpreted0)},
-        {"reserved16", hexBytes(c.reserved16, sizeof c.reserved16)},
-        {"reserved448", hexBytes(c.reserved448, sizeof c.reserved448)},
-        {"producerRecord", hexBytes(c.producerRecord, sizeof c.producerRecord)},
-    };
+    json j;
+    for (const ConfigField &f : CONFIG_FIELDS) {
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&c) + f.offset;
+        switch (f.kind) {
+        case FIELD_OFFSET:
+            j[f.name] = int32_t(configInteger(c, f.offset));
+            break;
+        case FIELD_FLAGS:
+            j["flagNames"] = flagNames(configInteger(c, f.offset));
+            j[f.name] = configInteger(c, f.offset);
+            break;
+        case FIELD_SIZE:
+            j[f.name] = configInteger(c, f.offset);
+            break;
+        case FIELD_SIGNATURE:
+            j[f.name] = win1252ToUtf8(std::string(reinterpret_cast<const char *>(bytes),
+                                                  strnlen(reinterpret_cast<const char *>(bytes), f.size)));
+            break;
+        case FIELD_NAME:
+        case FIELD_TEXT:
+            j[f.name] = text(configField(c, f.offset));
+            break;
+        case FIELD_BYTES:
+        case FIELD_RECORD:
+            j[f.name] = hexBytes(bytes, f.size);
+            break;
+        }
+    }
+    return j;
 }
 
 json memberJson(const MemberReport &m)
@@ -104,6 +110,15 @@ std::string memberLine(const MemberReport &m)
     return line;
 }
 
+/* Appended streams go into the saver's file and share its name field. */
+bool firstWithItsName(const MemberLayout &member)
+{
+    for (const MemberLayout &earlier : MEMBER_LAYOUT)
+        if (earlier.nameOffset == member.nameOffset)
+            return &earlier == &member;
+    return false;
+}
+
 uint64_t bytesAfterPayload(const PackageReport &r) { return r.payloadEnd ? r.fileSize - *r.payloadEnd : 0; }
 
 } // namespace
@@ -115,6 +130,11 @@ json reportJson(const PackageReport &r)
         members.push_back(memberJson(m));
     json record{{"state", recordStateName(r.recordState)}};
     if (r.recordState == RecordState::PRESENT) {
+        record["version"] = r.record.version;
+        if (r.blockMatches) {
+            record["blockCrc32"] = hex32(r.record.blockCrc);
+            record["blockCrcMatches"] = *r.blockMatches;
+        }
         record["payloadLength"] = r.record.payloadLength;
         record["payloadCrc32"] = hex32(r.record.payloadCrc);
         record["payloadCrcMatches"] = r.payloadCrcMatches ? json(*r.payloadCrcMatches) : json(nullptr);
@@ -153,24 +173,30 @@ std::string reportText(const PackageReport &r)
     };
     auto quoted = [](const char (&field)[CONFIG_TEXT_BYTES]) { return "\"" + text(field) + "\""; };
     out += "configuration:\n";
-    line("payloadOffset", std::to_string(c.payloadOffset));
-    line("flags", flags);
-    line("leadSize", std::to_string(c.leadSize));
-    line("saverSize", std::to_string(c.saverSize));
-    line("appendSize1", std::to_string(c.appendSize1));
-    line("appendSize2", std::to_string(c.appendSize2));
-    line("tailSize", std::to_string(c.tailSize));
-    line("leadName", quoted(c.leadName));
-    line("saverName", quoted(c.saverName));
-    line("tailName", quoted(c.tailName));
-    line("confirmText", quoted(c.confirmText));
-    line("successText", quoted(c.successText));
-    line("failureText", quoted(c.failureText));
-    line("progressText", quoted(c.progressText));
+    /* The offset and flags, then each member's size and name in package
+     * order, then the texts. */
+    for (const ConfigField &f : CONFIG_FIELDS)
+        if (f.kind == FIELD_OFFSET)
+            line(f.name, std::to_string(int32_t(configInteger(c, f.offset))));
+    for (const ConfigField &f : CONFIG_FIELDS)
+        if (f.kind == FIELD_FLAGS)
+            line(f.name, flags);
+    for (const MemberLayout &m : MEMBER_LAYOUT)
+        line(configFieldAt(m.sizeOffset).name, std::to_string(configInteger(c, m.sizeOffset)));
+    for (const MemberLayout &m : MEMBER_LAYOUT)
+        if (firstWithItsName(m))
+            line(configFieldAt(m.nameOffset).name, quoted(configField(c, m.nameOffset)));
+    for (const ConfigField &f : CONFIG_FIELDS)
+        if (f.kind == FIELD_TEXT)
+            line(f.name, quoted(configField(c, f.offset)));
     std::string record = recordStateName(r.recordState);
-    if (r.recordState == RecordState::PRESENT)
-        record += ": payload " + std::to_string(r.record.payloadLength) + " bytes, CRC-32 " + hex32(r.record.payloadCrc) +
+    if (r.recordState == RecordState::PRESENT) {
+        record += " (version " + std::to_string(r.record.version) + "): payload " +
+                  std::to_string(r.record.payloadLength) + " bytes, CRC-32 " + hex32(r.record.payloadCrc) +
                   (r.payloadCrcMatches ? (*r.payloadCrcMatches ? " ok" : " WRONG") : "");
+        if (r.blockMatches)
+            record += "; block CRC-32 " + hex32(r.record.blockCrc) + (*r.blockMatches ? " ok" : " WRONG");
+    }
     line("digest record", record);
     char header[160];
     std::snprintf(header, sizeof header, "  %-8s %-24s %10s %10s  %-6s %10s  %-7s %s\n", "role", "name", "size", "offset",
@@ -196,7 +222,9 @@ std::string verifySummary(const PackageReport &r)
                           std::to_string(r.members.size()) + " members, payload " +
                           std::to_string(*r.payloadEnd - uint64_t(c.payloadOffset)) + " bytes at " +
                           std::to_string(c.payloadOffset);
-    if (r.recordState == RecordState::PRESENT)
+    if (r.recordState == RecordState::PRESENT && r.blockMatches)
+        summary += ", the block, every member and the payload match the digest record";
+    else if (r.recordState == RecordState::PRESENT)
         summary += ", every member and the payload match the digest record";
     else
         summary += ", no digest record (another producer): framing and lengths checked only";

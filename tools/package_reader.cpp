@@ -1,15 +1,15 @@
 #include "package_reader.h"
 
+#include "block_framing.h"
 #include "byte_io.h"
-#include "member_files.h"
 #include "member_names.h"
 #include "package_block.h"
 #include "stream_files.h"
-#include "stream_framing.h"
 #include "win1252.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -56,63 +56,85 @@ std::string describe(const MemberReport &m)
 std::vector<MemberReport> plannedMembers(const PackageConfig &c)
 {
     bool packed = (c.flags & PKG_PACKED) != 0;
-    std::string saver = fieldText(c.saverName);
     std::vector<MemberReport> members;
-    auto add = [&](MemberRole role, const std::string &name, uint32_t size, bool isPacked) {
+    for (const MemberLayout &layout : MEMBER_LAYOUT) {
+        uint32_t size = configMemberSize(c, layout.role);
+        if (layout.optional && size == 0)
+            continue;
         MemberReport m{};
-        m.role = role;
-        m.name = name;
+        m.role = layout.role;
+        m.name = fieldText(configField(c, layout.nameOffset));
         m.configuredSize = size;
-        m.packed = isPacked;
+        m.packed = packed || layout.packedWhenStored;
         members.push_back(m);
-    };
-    if (c.leadSize != 0)
-        add(ROLE_LEAD, fieldText(c.leadName), c.leadSize, packed);
-    add(ROLE_SAVER, saver, c.saverSize, packed);
-    if (c.appendSize1 != 0)
-        add(ROLE_APPEND1, saver, c.appendSize1, true);
-    if (c.appendSize2 != 0)
-        add(ROLE_APPEND2, saver, c.appendSize2, true);
-    add(ROLE_TAIL, fieldText(c.tailName), c.tailSize, packed);
+    }
     return members;
-}
-
-unsigned char storedKey(MemberRole role)
-{
-    return role == ROLE_LEAD ? LEAD_KEY : role == ROLE_SAVER ? SAVER_KEY : TAIL_KEY;
 }
 
 void checkTexts(PackageReport &r)
 {
     const PackageConfig &c = r.config;
-    struct Field {
-        const char *label;
-        const char (*bytes)[CONFIG_TEXT_BYTES];
-        bool isName;
-        bool used;
-    };
-    const Field fields[] = {
-        {"saverName", &c.saverName, true, true},         {"tailName", &c.tailName, true, true},
-        {"leadName", &c.leadName, true, c.leadSize != 0}, {"confirmText", &c.confirmText, false, true},
-        {"successText", &c.successText, false, true},    {"failureText", &c.failureText, false, true},
-        {"progressText", &c.progressText, false, true},
-    };
-    for (const Field &f : fields) {
-        if (!fieldTerminated(*f.bytes)) {
-            r.problems.push_back(std::string(f.label) + " fills all 64 bytes without a terminating NUL");
+    for (const ConfigField &f : CONFIG_FIELDS) {
+        if (f.kind != FIELD_NAME && f.kind != FIELD_TEXT)
+            continue;
+        const char(&bytes)[CONFIG_TEXT_BYTES] = configField(c, f.offset);
+        if (!fieldTerminated(bytes)) {
+            r.problems.push_back(std::string(f.name) + " fills all 64 bytes without a terminating NUL");
             continue;
         }
-        std::string text = fieldText(*f.bytes);
+        std::string text = fieldText(bytes);
+        /* The lead's name means nothing in a package without a lead. */
+        bool used = !(f.offset == MEMBER_LAYOUT[ROLE_LEAD].nameOffset && c.leadSize == 0);
         std::optional<std::string> problem =
-            f.isName ? (f.used ? memberNameProblem(text) : std::nullopt) : textProblem(text);
+            f.kind == FIELD_NAME ? (used ? memberNameProblem(text) : std::nullopt) : textProblem(text);
         if (problem)
-            r.problems.push_back(std::string(f.label) + " \"" + win1252ToUtf8(text) + "\" " + *problem);
+            r.problems.push_back(std::string(f.name) + " \"" + win1252ToUtf8(text) + "\" " + *problem);
     }
     std::string saver = fieldText(c.saverName), tail = fieldText(c.tailName), lead = fieldText(c.leadName);
     if (sameWindowsName(saver, tail))
         r.problems.push_back("saverName and tailName name the same file");
     if (c.leadSize != 0 && (sameWindowsName(lead, saver) || sameWindowsName(lead, tail)))
         r.problems.push_back("leadName names the same file as another member");
+}
+
+/* The package file as a source for the framing reader. */
+const unsigned char *readPackageBytes(void *context, uint64_t offset, uint32_t count, unsigned char *scratch)
+{
+    std::ifstream &in = *static_cast<std::ifstream *>(context);
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char *>(scratch), count);
+    return in.gcount() == std::streamsize(count) ? scratch : nullptr;
+}
+
+StreamFraming walkFileFraming(const std::string &path, uint64_t offset, uint64_t fileSize)
+{
+    std::ifstream in(fs::u8path(path), std::ios::binary);
+    return walkStreamFraming(readPackageBytes, &in, offset, fileSize);
+}
+
+std::string framingProblem(const StreamFraming &f)
+{
+    std::string block = "block at " + std::to_string(f.faultAt);
+    switch (f.fault) {
+    case FRAMING_SOUND:
+        break;
+    case FRAMING_NO_LAST_BLOCK:
+        return "ends at the end of the file without a last block";
+    case FRAMING_NO_MAGIC:
+        return block + " has no block magic";
+    case FRAMING_IMPOSSIBLE_LENGTH:
+        return block + " has the impossible length " + std::to_string(f.faultLength);
+    case FRAMING_PAST_END:
+        return block + " runs past the end of the file";
+    case FRAMING_UNREADABLE:
+        return block + " cannot be read";
+    case FRAMING_CHECKSUM:
+        return block + " fails its checksum";
+    case FRAMING_FIRST_BLOCK_SIZE:
+        return "first block is " + std::to_string(f.faultLength) + " bytes, not " + std::to_string(LENGTH_BLOCK_BYTES);
+    }
+    return std::string();
 }
 
 void readStoredMember(PackageReport &r, MemberReport &m, const std::string &plainFile)
@@ -124,7 +146,8 @@ void readStoredMember(PackageReport &r, MemberReport &m, const std::string &plai
         return;
     }
     bool complete = false;
-    m.plainCrc = crcOfFileRange(r.path, m.offset, m.configuredSize, storedKey(m.role), &complete);
+    unsigned char key = MEMBER_LAYOUT[m.role].storedKey;
+    m.plainCrc = crcOfFileRange(r.path, m.offset, m.configuredSize, key, &complete);
     m.decodes = complete;
     m.plainLength = m.configuredSize;
     if (!complete)
@@ -132,7 +155,7 @@ void readStoredMember(PackageReport &r, MemberReport &m, const std::string &plai
     if (!plainFile.empty() && complete) {
         std::string bytes = readFileRange(r.path, m.offset, m.configuredSize);
         for (char &b : bytes)
-            b = static_cast<char>(static_cast<unsigned char>(b) ^ storedKey(m.role));
+            b = static_cast<char>(static_cast<unsigned char>(b) ^ key);
         std::ofstream(fs::u8path(plainFile), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
         m.plainFile = plainFile;
     }
@@ -140,12 +163,12 @@ void readStoredMember(PackageReport &r, MemberReport &m, const std::string &plai
 
 void readPackedMember(PackageReport &r, MemberReport &m, const std::string &plainFile)
 {
-    StreamFraming framing = walkStreamFraming(r.path, m.offset, r.fileSize);
-    if (framing.sound) {
+    StreamFraming framing = walkFileFraming(r.path, m.offset, r.fileSize);
+    if (framing.fault == FRAMING_SOUND) {
         m.framedLength = framing.length;
         m.declaredLength = framing.declaredLength;
     } else {
-        r.problems.push_back(describe(m) + ": stream at " + std::to_string(m.offset) + ": " + framing.problem);
+        r.problems.push_back(describe(m) + ": stream at " + std::to_string(m.offset) + ": " + framingProblem(framing));
     }
 
     PlatformFile package = PlatformFile::openForReading(r.path);
@@ -234,6 +257,9 @@ void checkRecord(PackageReport &r)
     }
     if (r.recordState != RecordState::PRESENT)
         return;
+    if (r.blockMatches && !*r.blockMatches)
+        r.problems.push_back("the configuration block differs from the digest record (CRC-32 " +
+                             hex32(r.blockCrc) + ", recorded " + hex32(r.record.blockCrc) + ")");
     for (MemberReport &m : r.members) {
         if (!m.decodes)
             continue;
@@ -262,11 +288,7 @@ void checkRecord(PackageReport &r)
 
 } // namespace
 
-const char *roleName(MemberRole role)
-{
-    static const char *const NAMES[ROLE_COUNT] = {"lead", "saver", "append1", "append2", "tail"};
-    return NAMES[role];
-}
+const char *roleName(MemberRole role) { return MEMBER_LAYOUT[role].roleName; }
 
 PackageReport inspectPackage(const std::string &path, const std::string &keepPlainIn)
 {
@@ -288,8 +310,14 @@ PackageReport inspectPackage(const std::string &path, const std::string &keepPla
         throw checkError(path + ": the configuration block's signature occurs " + std::to_string(blocks.size()) +
                          " times in the image");
     r.blockOffset = blocks[0];
-    r.config = decodeBlock(bytesOf(imageBytes) + r.blockOffset);
-    r.recordState = readDigestRecord(r.config.producerRecord, &r.record);
+    unsigned char plain[CONFIG_BYTES];
+    std::memcpy(plain, bytesOf(imageBytes) + r.blockOffset, CONFIG_BYTES);
+    scrambleBlock(plain);
+    r.config = decodePlainBlock(plain);
+    r.blockCrc = configBlockCrc(plain);
+    r.recordState = readDigestRecord(plain, &r.record);
+    if (r.recordState == RecordState::PRESENT && r.record.version >= 2)
+        r.blockMatches = blockMatchesRecord(plain, &r.record);
 
     /* A bare installer has nothing else worth reporting. */
     if (r.config.payloadOffset == 0) {

@@ -7,7 +7,7 @@
 #define QUORBELL_PACKAGE_READER_H
 
 #include "digest_record.h"
-#include "package_config.h"
+#include "package_format.h"
 #include "pe_image.h"
 
 #include <cstdint>
@@ -40,6 +40,8 @@ struct PackageReport {
     PackageConfig config;
     RecordState recordState;
     DigestRecord record;
+    std::optional<bool> blockMatches;   /* a version 2 record: the block's CRC matches */
+    uint32_t blockCrc;                  /* CRC-32 of the block bytes a version 2 record covers */
     std::vector<MemberReport> members;  /* present members in package order */
     std::optional<uint64_t> payloadEnd; /* known once every member was read */
     std::optional<bool> payloadCrcMatches;
