@@ -24,6 +24,8 @@ struct TestPackage {
     std::string image = std::string(512, 'M');  /* stands for the executable */
     std::string lead, saver, tail, append1, append2;
     bool hasLead = false;
+    /* Whether install() writes a digest record, as our producer does. */
+    bool withRecord = false;
 
     TestPackage();
     void setText(char (&field)[CONFIG_TEXT_BYTES], const std::string &text);
