@@ -186,6 +186,17 @@ TEST_F(ProgressTest, RunStartsOnlyOnceThoughPaintsRepeat)
     EXPECT_EQ(contents("MYSAVER.SCR"), package.saver + package.append1);
 }
 
+TEST_F(ProgressTest, RunGoesOnWhenTheWindowCannotBeCreated)
+{
+    packedWithWindow();
+    package.install();
+    sim::failCall("DialogBoxParamA", 1);
+    EXPECT_EQ(run(), EXIT_INSTALLED);
+    EXPECT_FALSE(sim::dialog().created);
+    EXPECT_EQ(contents("MYSAVER.SCR"), package.saver + package.append1);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installed."});
+}
+
 TEST_F(ProgressTest, NoWindowWhenQuietStoredOrWithoutText)
 {
     const struct {

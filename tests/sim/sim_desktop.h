@@ -101,7 +101,8 @@ void unlockOnQuit(const std::string &windowsPath, HWND window); /* WM_QUIT to wi
 
 /* The nth call (1-based, counted since reset) of the named Win32 call fails:
  * CreateFileA, CreateFileW, ReadFile and WriteFile (nothing transferred),
- * GetTempFileNameA, MoveFileExA, CreateMutexA, GetModuleFileNameW. */
+ * GetTempFileNameA, MoveFileExA, CreateMutexA, GetModuleFileNameW,
+ * DialogBoxParamA (the window cannot be created). */
 void failCall(const std::string &name, int nth);
 
 /* The path GetModuleFileNameW reports for the program; "" (the default)
