@@ -272,3 +272,5 @@ void flushBits()
 }
 
 bool readPastEnd() { return bitCount < endBits; }
+
+bool wholeBytesUnread() { return bitCount >= endBits + 8; }

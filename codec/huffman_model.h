@@ -64,5 +64,8 @@ void flushBits();
 /* True once the reader has handed out bits that did not come from the
  * input: the coded data ran out before the coder was done with it. */
 bool readPastEnd();
+/* True while the reader holds eight or more bits that came from the input:
+ * at a sound stream's end only the padding of its last byte is left. */
+bool wholeBytesUnread();
 
 #endif

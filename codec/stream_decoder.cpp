@@ -10,14 +10,26 @@ namespace {
 
 /* Once the framing is exhausted the bit reader gets zero bits. A sound
  * stream never needs them; taking them as data would make up bytes, so the
- * stream fails there. After a failed block the decoder runs on regardless,
- * to the declared length, as the caller expects. */
-bool codedDataRanOut()
+ * stream fails there. A failed block, or coded data that ran out, stops the
+ * stream at once: nothing more is produced. */
+bool streamBroken()
 {
-    if (blockStream.failed || !readPastEnd())
-        return false;
-    blockStream.failed = true;
-    return true;
+    if (readPastEnd())
+        blockStream.failed = true;
+    return blockStream.failed;
+}
+
+/* The encoder pads only the last byte, so a sound stream ends with less
+ * than a byte unread, and no block after it carries data. Coded data left
+ * over means the declared length is not the one the stream was made with. */
+void requireCodedDataUsedUp()
+{
+    if (wholeBytesUnread())
+        blockStream.failed = true;
+    while (!blockStream.failed && blockStream.inCur == blockStream.inEnd && refillInput()) {
+    }
+    if (blockStream.inCur != blockStream.inEnd)
+        blockStream.failed = true;
 }
 
 void putByte(uint16_t &r, unsigned char b)
@@ -38,7 +50,7 @@ void decodeBody()
     uint32_t count = 0;
     while (count < declaredLength && !blockStream.writeFailed) {
         uint16_t s = decodeSymbol();
-        if (codedDataRanOut())
+        if (streamBroken())
             return;
         if (s < 256) {
             putByte(r, uint8_t(s));
@@ -46,7 +58,7 @@ void decodeBody()
             continue;
         }
         uint16_t offset = decodeOffset();
-        if (codedDataRanOut())
+        if (streamBroken())
             return;
         uint32_t length = s - matchSymbol(0);
         /* A match never carries the output past the declared length. */
@@ -61,6 +73,8 @@ void decodeBody()
             putByte(r, window[(from + k) & WINDOW_MASK]);
         count += length;
     }
+    if (!blockStream.writeFailed)
+        requireCodedDataUsedUp();
 }
 
 } // namespace
@@ -77,6 +91,8 @@ bool decodeStream(CodecSource in, CodecSink out)
     beginDecode(in, out);
     decodeBody();
     finishInput();
-    finishOutput();
+    /* The output of a damaged stream is discarded; none of it is written. */
+    if (!blockStream.failed)
+        finishOutput();
     return !blockStream.failed && !blockStream.writeFailed;
 }

@@ -25,8 +25,10 @@ void resetWindow();
 
 /* Decodes the stream at the current position of `in`, appending its plain
  * bytes at the current position of `out`. True when the stream is sound:
- * every block passed its check and the coded data produced exactly the
- * declared length, and every write was whole. On false the output is to be discarded. Afterwards
+ * every block passed its check, the coded data produced exactly the
+ * declared length and was used up by it, and every write was whole. A
+ * damaged stream stops at the damage: nothing more is written, the output
+ * so far is to be discarded. Afterwards
  * blockStream.consumed is the stream's size in `in`; `in` itself may be
  * positioned past it (reads come in whole blocks). */
 bool decodeStream(CodecSource in, CodecSink out);

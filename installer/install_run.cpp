@@ -1,20 +1,17 @@
 #include "install_run.h"
 
 #include "member_files.h"
+#include "package_check.h"
 #include "package_config.h"
-#include "packed_members.h"
+#include "package_walk.h"
 #include "progress_window.h"
 
 #include <cstring>
 
-const char *programPath = "";
-HWND progressWindow = nullptr;
-HANDLE currentMemberFile = INVALID_HANDLE_VALUE;
-LONG nextMemberOffset = 0;
-
 namespace {
 
 const char MESSAGE_CAPTION[] = "Quorbell";
+const char RUN_MUTEX_NAME[] = "Quorbell installer run";
 const char EXE_SUFFIX[] = ".exe";
 const unsigned EXE_SUFFIX_LENGTH = 4;
 const unsigned PACKAGE_PATH_BYTES = MAX_PATH + EXE_SUFFIX_LENGTH + 1;
@@ -22,6 +19,17 @@ const unsigned PACKAGE_PATH_BYTES = MAX_PATH + EXE_SUFFIX_LENGTH + 1;
 HANDLE openForReading(const char *path)
 {
     return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+/* The running program's own file; its path may hold any character. */
+HANDLE openOwnModule()
+{
+    WCHAR path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -38,102 +46,28 @@ bool endsWithExe(const char *path, size_t length)
     return true;
 }
 
-/* Positions the package at its payload. An offset outside the file cannot
- * hold the members, so the run fails before any member file exists. */
-bool seekPayload(HANDLE package)
-{
-    DWORD packageSize = SetFilePointer(package, 0, nullptr, FILE_END);
-    LONG payloadOffset = packageConfig.payloadOffset;
-    if (payloadOffset < 0 || DWORD(payloadOffset) > packageSize)
-        return false;
-    SetFilePointer(package, payloadOffset, nullptr, FILE_BEGIN);
-    nextMemberOffset = payloadOffset;
-    return true;
-}
-
-bool copyStoredLeadAndSaver(HANDLE package)
-{
-    if (packageConfig.leadSize != 0) {
-        bool ok = copyStoredMember(package, packageConfig.leadSize,
-                                   windowsPath(packageConfig.leadName), LEAD_KEY);
-        closeMemberFile();
-        nextMemberOffset += LONG(packageConfig.leadSize);
-        if (!ok)
-            return false;
-    }
-    bool ok = copyStoredMember(package, packageConfig.saverSize,
-                               windowsPath(packageConfig.saverName), SAVER_KEY);
-    nextMemberOffset += LONG(packageConfig.saverSize);
-    return ok;
-}
-
-bool extractTail(HANDLE package)
-{
-    if (configFlag(PKG_PACKED))
-        return unpackMember(package, windowsPath(packageConfig.tailName));
-    return copyStoredMember(package, packageConfig.tailSize, windowsPath(packageConfig.tailName),
-                            TAIL_KEY);
-}
-
-/* Only a file this run created is removed: a failed upgrade must not take
- * away the saver that is already installed and registered. */
-void deleteIfCreated(bool created, const char *name)
-{
-    if (!created)
-        return;
-    MemberPath path = windowsPath(name);
-    if (path.valid)
-        DeleteFileA(path.text);
-}
-
 void registerScreensaver()
 {
     MemberPath saver = shortWindowsPath(packageConfig.saverName);
     WritePrivateProfileStringA("boot", "SCRNSAVE.EXE", saver.text, "system.ini");
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_UPDATEINIFILE);
-    HWND displayProperties = FindWindowA(nullptr, "Display Properties");
-    if (displayProperties != nullptr)
-        PostMessageA(displayProperties, WM_QUIT, 0, 0);
+    askDisplayPropertiesToQuit();
 }
 
-/* Everything between opening and closing the package; true on success. */
-bool extractMembers(HANDLE package)
+/* Check, write to temporaries, commit; nothing of the run stays behind on
+ * failure. */
+bool installPackage(HANDLE package)
 {
-    if (!seekPayload(package))
+    if (!checkPackage(package))
         return false;
-
-    bool ok = configFlag(PKG_PACKED) ? unpackLeadAndSaver(package) : copyStoredLeadAndSaver(package);
-    if (ok)
-        ok = unpackAppendedStreams(package);
-    bool saverCreated = closeMemberFile();
-    if (!ok) {
-        deleteIfCreated(saverCreated, packageConfig.saverName);
-        return false;
-    }
-
-    ok = extractTail(package);
-    bool tailCreated = closeMemberFile();
-    if (!ok) {
-        deleteIfCreated(saverCreated, packageConfig.saverName);
-        deleteIfCreated(tailCreated, packageConfig.tailName);
-        return false;
-    }
-    registerScreensaver();
-    if (hasText(packageConfig.successText))
-        notifyUser(packageConfig.successText);
-    return true;
+    bool ok = walkMembers(package, INVALID_HANDLE_VALUE);
+    closeMemberTemps();
+    ok = ok && commitMembers();
+    discardMembers();
+    return ok;
 }
 
 } // namespace
-
-bool closeMemberFile()
-{
-    if (currentMemberFile == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(currentMemberFile);
-    currentMemberFile = INVALID_HANDLE_VALUE;
-    return true;
-}
 
 bool packagePathWithExe(const char *path, char *out, unsigned outSize)
 {
@@ -151,7 +85,10 @@ bool packagePathWithExe(const char *path, char *out, unsigned outSize)
 
 HANDLE openPackage()
 {
-    HANDLE package = openForReading(programPath);
+    HANDLE package = openOwnModule();
+    if (package != INVALID_HANDLE_VALUE)
+        return package;
+    package = openForReading(programPath);
     if (package != INVALID_HANDLE_VALUE)
         return package;
     char withExe[PACKAGE_PATH_BYTES];
@@ -179,11 +116,15 @@ void notifyUser(const char *text)
 
 void runInstall()
 {
-    bool ok = false;
     HANDLE package = openPackage();
-    if (package != INVALID_HANDLE_VALUE) {
-        ok = extractMembers(package);
+    bool ok = package != INVALID_HANDLE_VALUE && installPackage(package);
+    if (package != INVALID_HANDLE_VALUE)
         CloseHandle(package);
+    installSucceeded = ok;
+    if (ok) {
+        registerScreensaver();
+        if (hasText(packageConfig.successText))
+            notifyUser(packageConfig.successText);
     }
     closeProgress();
     if (!ok)
@@ -192,6 +133,7 @@ void runInstall()
 
 int installMain()
 {
+    resetInstallState();
     installProgressHooks();
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
@@ -200,11 +142,25 @@ int installMain()
 
     if (hasText(packageConfig.confirmText) &&
         MessageBoxA(nullptr, packageConfig.confirmText, MESSAGE_CAPTION, MB_YESNO) != IDYES)
-        return 0;
+        return EXIT_DECLINED;
+
+    /* A second copy waits here until the first has ended; an abandoned
+     * mutex (its owner died) is ours all the same. */
+    HANDLE runLock = CreateMutexA(nullptr, FALSE, RUN_MUTEX_NAME);
+    if (runLock != nullptr)
+        WaitForSingleObject(runLock, INFINITE);
 
     if (configFlag(PKG_PACKED) && !configFlag(PKG_QUIET) && hasText(packageConfig.progressText))
-        showProgressWindow();
-    else
+        showProgressWindow(runInstall);
+    /* Without a window, or where it could not be created, the run goes on
+     * without one. */
+    if (installPending) {
+        installPending = false;
         runInstall();
-    return 0;
+    }
+    if (runLock != nullptr) {
+        ReleaseMutex(runLock);
+        CloseHandle(runLock);
+    }
+    return installSucceeded ? EXIT_INSTALLED : EXIT_FAILED;
 }

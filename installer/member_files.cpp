@@ -1,13 +1,11 @@
 #include "member_files.h"
 
-#include "install_run.h"
-
 #include <cstring>
 
 namespace {
 
 const char FALLBACK_WINDOWS_DIRECTORY[] = "c:\\win95";
-const char DISPLAY_PROPERTIES_TITLE[] = "Display Properties";
+const char TEMP_PREFIX[] = "qb";
 const DWORD QUIT_GRACE_MILLISECONDS = 1000;
 
 unsigned char copyBuffer[COPY_BUFFER_BYTES];
@@ -16,6 +14,8 @@ bool isShortNameCharacter(unsigned char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 /* The directory's length, or 0 when it does not fit a MAX_PATH buffer. */
 unsigned readWindowsDirectory(char (&directory)[MAX_PATH])
@@ -30,6 +30,82 @@ unsigned readWindowsDirectory(char (&directory)[MAX_PATH])
     if (length >= MAX_PATH)
         return 0;
     return length;
+}
+
+/* A new, empty, uniquely named file in the Windows directory; false (and
+ * `path` empty) when none can be made. */
+bool makeTempFile(char (&path)[MAX_PATH])
+{
+    char directory[MAX_PATH];
+    path[0] = '\0';
+    if (readWindowsDirectory(directory) == 0)
+        return false;
+    if (GetTempFileNameA(directory, TEMP_PREFIX, 0, path) != 0)
+        return true;
+    path[0] = '\0';
+    return false;
+}
+
+bool rename(const char *from, const char *to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+/* Renames `from` onto `to`; the display control panel may hold `to` open. */
+bool renameWithRetry(const char *from, const char *to)
+{
+    if (rename(from, to))
+        return true;
+    if (!askDisplayPropertiesToQuit())
+        return false;
+    Sleep(QUIT_GRACE_MILLISECONDS);
+    return rename(from, to);
+}
+
+/* 0: no such entry; 1: a file; -1: something that is not a file. */
+int targetKind(const char *path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? -1 : 1;
+}
+
+bool placeMember(MemberSlot &slot)
+{
+    int kind = targetKind(slot.target.text);
+    if (kind < 0)
+        return false;
+    if (kind > 0) {
+        if (!makeTempFile(slot.aside))
+            return false;
+        if (!renameWithRetry(slot.target.text, slot.aside)) {
+            DeleteFileA(slot.aside);
+            slot.aside[0] = '\0';
+            return false;
+        }
+    }
+    if (!renameWithRetry(slot.temp, slot.target.text))
+        return false;
+    slot.temp[0] = '\0';
+    slot.placed = true;
+    return true;
+}
+
+/* Back to the directory as it was, latest member first. A file aside that
+ * cannot be renamed back keeps its temporary name rather than be lost. */
+void rollBack()
+{
+    for (int role = MEMBER_FILES - 1; role >= 0; --role) {
+        MemberSlot &slot = memberSlots[role];
+        if (slot.placed)
+            DeleteFileA(slot.target.text);
+        slot.placed = false;
+        if (slot.aside[0] != '\0' && rename(slot.aside, slot.target.text))
+            slot.aside[0] = '\0';
+    }
 }
 
 } // namespace
@@ -88,23 +164,48 @@ MemberPath shortWindowsPath(const char *name)
     return windowsPath(found.cAlternateFileName);
 }
 
-HANDLE createMemberFile(const MemberPath &path)
+bool isPlainFileName(const char *name)
 {
-    if (!path.valid)
-        return INVALID_HANDLE_VALUE;
-    HANDLE file = CreateFileA(path.text, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE)
-        return file;
+    size_t length = std::strlen(name);
+    if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ')
+        return false;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c; ++c)
+        if (*c < 0x20 || std::strchr("\\/:*?\"<>|", *c))
+            return false;
 
-    /* The display control panel may hold the current saver open. */
+    /* Windows takes a device name for the device whatever extension follows. */
+    static const char DEVICES[][4] = {"CON", "PRN", "AUX", "NUL", "COM", "LPT"};
+    size_t stem = std::strcspn(name, ".");
+    char upperStem[4] = {};
+    if (stem != 3 && stem != 4)
+        return true;
+    for (size_t i = 0; i < 3; ++i)
+        upperStem[i] = upper(name[i]);
+    for (unsigned d = 0; d < sizeof DEVICES / sizeof DEVICES[0]; ++d) {
+        if (std::memcmp(upperStem, DEVICES[d], 3) != 0)
+            continue;
+        bool numbered = d >= 4;
+        if (stem == 3 ? !numbered : numbered && name[3] >= '1' && name[3] <= '9')
+            return false;
+    }
+    return true;
+}
+
+bool sameFileName(const char *a, const char *b)
+{
+    for (; upper(*a) == upper(*b); ++a, ++b)
+        if (*a == '\0')
+            return true;
+    return false;
+}
+
+bool askDisplayPropertiesToQuit()
+{
     HWND displayProperties = FindWindowA(nullptr, DISPLAY_PROPERTIES_TITLE);
     if (displayProperties == nullptr)
-        return INVALID_HANDLE_VALUE;
+        return false;
     PostMessageA(displayProperties, WM_QUIT, 0, 0);
-    Sleep(QUIT_GRACE_MILLISECONDS);
-    return CreateFileA(path.text, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return true;
 }
 
 void xorBytes(unsigned char *bytes, uint32_t count, unsigned char key)
@@ -119,24 +220,63 @@ bool writeAll(HANDLE file, const void *bytes, DWORD count)
     return WriteFile(file, bytes, count, &written, nullptr) && written == count;
 }
 
-bool copyStoredMember(HANDLE package, uint32_t size, const MemberPath &path, unsigned char key)
+bool copyStoredMember(HANDLE package, uint32_t size, HANDLE out, unsigned char key)
 {
-    currentMemberFile = createMemberFile(path);
-    if (currentMemberFile == INVALID_HANDLE_VALUE)
-        return false;
-
     while (size > 0) {
         DWORD chunk = size < COPY_BUFFER_BYTES ? size : COPY_BUFFER_BYTES;
         size -= chunk;
         DWORD got = 0;
         ReadFile(package, copyBuffer, chunk, &got, nullptr);
-        /* A package that ends inside the member fails it: only bytes that were
-         * read are ever written. */
         if (got != chunk)
             return false;
         xorBytes(copyBuffer, got, key);
-        if (!writeAll(currentMemberFile, copyBuffer, chunk))
+        if (!writeAll(out, copyBuffer, chunk))
             return false;
     }
     return true;
+}
+
+HANDLE openMemberTemp(MemberFile role, const char *name)
+{
+    MemberSlot &slot = memberSlots[role];
+    slot.target = windowsPath(name);
+    if (!slot.target.valid || !makeTempFile(slot.temp))
+        return INVALID_HANDLE_VALUE;
+    slot.file = CreateFileA(slot.temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    return slot.file;
+}
+
+void closeMemberTemps()
+{
+    for (MemberSlot &slot : memberSlots) {
+        if (slot.file != INVALID_HANDLE_VALUE)
+            CloseHandle(slot.file);
+        slot.file = INVALID_HANDLE_VALUE;
+    }
+}
+
+bool commitMembers()
+{
+    for (MemberSlot &slot : memberSlots) {
+        if (slot.temp[0] != '\0' && !placeMember(slot)) {
+            rollBack();
+            return false;
+        }
+    }
+    for (MemberSlot &slot : memberSlots) {
+        if (slot.aside[0] != '\0')
+            DeleteFileA(slot.aside);
+        slot.aside[0] = '\0';
+    }
+    return true;
+}
+
+void discardMembers()
+{
+    for (MemberSlot &slot : memberSlots) {
+        if (slot.temp[0] != '\0')
+            DeleteFileA(slot.temp);
+        slot.temp[0] = '\0';
+    }
 }

@@ -1,20 +1,15 @@
 #include "progress_window.h"
 
 #include "block_stream.h"
-#include "install_run.h"
 #include "package_config.h"
 #include "progress_dialog.h"
-
-bool installPending = true;
-int64_t progressTotal = 0;
-uint32_t pumpCalls = 0;
-unsigned progressUnitShift = 10;
 
 namespace {
 
 const unsigned BASE_UNIT_SHIFT = 10;
 const uint64_t RANGE_LIMIT = 0xFFFF;
 uint32_t progressRange = 0;
+void (*startRun)() = nullptr;
 
 /* The bar's upper bound in units of 1 << progressUnitShift bytes; the unit
  * doubles from 1024 until the members' total fits 16 bits. Shifts rather than
@@ -59,8 +54,9 @@ void installProgressHooks()
     onTick = pumpMessages;
 }
 
-void showProgressWindow()
+void showProgressWindow(void (*run)())
 {
+    startRun = run;
     DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr,
                     progressDialogProc, 0);
 }
@@ -79,7 +75,7 @@ INT_PTR CALLBACK progressDialogProc(HWND window, UINT message, WPARAM, LPARAM)
     case MSG_START_INSTALL:
         if (installPending) {
             installPending = false;
-            runInstall();
+            startRun();
         }
         return FALSE;
     default:

@@ -3,6 +3,7 @@
 #ifndef QUORBELL_PROGRESS_WINDOW_H
 #define QUORBELL_PROGRESS_WINDOW_H
 
+#include "install_state.h"
 #include "platform.h"
 
 #include <cstdint>
@@ -11,21 +12,17 @@ constexpr UINT MSG_START_INSTALL = WM_USER + 3;
 constexpr uint32_t PUMP_INTERVAL = 128;
 constexpr unsigned PAINT_RUN_LIMIT = 3;
 
-extern bool installPending;
-/* Bytes reported so far; 64-bit so no package size can wrap it. */
-extern int64_t progressTotal;
-extern uint32_t pumpCalls;
-
-/* Bytes per bar unit as a power of two: 1024 (shift 10), or more where the
- * members' total would not fit the bar's 16-bit range. */
-extern unsigned progressUnitShift;
+/* progressTotal (install_state) is 64-bit so no package size can wrap it;
+ * progressUnitShift is 10 (1024-byte units), or more where the members'
+ * total would not fit the bar's 16-bit range. */
 
 /* Connects the block stream's hooks to advanceProgress and pumpMessages. */
 void installProgressHooks();
 
-/* Shows the modal progress window; the run starts from its first paint and
- * the call returns once the run has ended the dialog. */
-void showProgressWindow();
+/* Shows the modal progress window; `run` starts from its first paint and
+ * the call returns once the run has ended the dialog. When the window cannot
+ * be created it returns at once, installPending still set. */
+void showProgressWindow(void (*run)());
 
 INT_PTR CALLBACK progressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void advanceProgress(uint32_t byteCount);

@@ -94,6 +94,10 @@ std::optional<std::string> memberNameProblem(const std::string &name)
         return std::string("ends in a dot or space, which Windows drops");
     if (isDeviceName(name))
         return std::string("is a Windows device name");
+    /* The installer registers the saver in system.ini; a member of either
+     * settings file's name would replace the user's settings. */
+    if (upperAscii(name) == "SYSTEM.INI" || upperAscii(name) == "WIN.INI")
+        return std::string("is a Windows settings file");
     return std::nullopt;
 }
 

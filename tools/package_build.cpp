@@ -290,10 +290,28 @@ std::string defaultStubPath()
     return places.front().u8string();
 }
 
+/* The output replaces its file only after the build, but an input it
+ * replaced would be lost: the same file (device and inode) is refused. */
+void refuseOutputOverInput(const std::string &output, const std::vector<std::string> &inputs)
+{
+    std::error_code error;
+    fs::path target = fs::u8path(output);
+    if (!fs::exists(target, error))
+        return;
+    for (const std::string &input : inputs)
+        if (fs::equivalent(target, fs::u8path(input), error))
+            throw usageError("the output " + output + " is the input " + input + ": choose another output");
+}
+
 BuildSummary buildPackage(const BuildOptions &o)
 {
     std::vector<Input> inputs = collectInputs(o);
-    Stub stub = readStub(o.stub.empty() ? defaultStubPath() : o.stub);
+    std::string stubPath = o.stub.empty() ? defaultStubPath() : o.stub;
+    std::vector<std::string> inputPaths = {stubPath};
+    for (const Input &in : inputs)
+        inputPaths.push_back(in.path);
+    refuseOutputOverInput(o.output, inputPaths);
+    Stub stub = readStub(stubPath);
     if (o.branding.any())
         brandStub(stub, o);
     PackageConfig config = stub.config;

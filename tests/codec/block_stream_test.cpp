@@ -63,7 +63,7 @@ TEST(BlockFraming, EveryBlockButTheLastIsFull)
     EXPECT_EQ(total, stream.size());
 }
 
-TEST(BlockReader, CorruptedChecksumInTheThirdBlockFailsAfterTheFullLength)
+TEST(BlockReader, CorruptedChecksumInTheThirdBlockStopsTheStreamThere)
 {
     Bytes plain = randomBytes(25000, 5);
     Bytes stream = encodeBytes(plain);
@@ -72,9 +72,10 @@ TEST(BlockReader, CorruptedChecksumInTheThirdBlockFailsAfterTheFullLength)
     stream[blocks[2] + 2] ^= 0x01;
     Decoded d = decodeBytes(stream);
     EXPECT_FALSE(d.ok);
-    ASSERT_EQ(d.output.size(), plain.size());
-    /* What the intact second block carried comes out unchanged. */
-    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 8000, d.output.begin()));
+    /* Nothing is made up after the damage: what was written is what the
+     * intact blocks carried. */
+    ASSERT_LT(d.output.size(), 20000u);
+    EXPECT_TRUE(std::equal(d.output.begin(), d.output.end(), plain.begin()));
 }
 
 TEST(BlockReader, BlockLongerThanTheBytesReadFailsThoughItsChecksumFits)
@@ -152,9 +153,8 @@ TEST(BlockReader, DamagedHugeDeclaredLengthFailsWithoutMakingUpBytes)
         Decoded d = decodeBytes(stream);
         EXPECT_FALSE(d.ok);
         EXPECT_EQ(d.consumed, stream.size());
-        ASSERT_GE(d.output.size(), plain.size());
-        EXPECT_LT(d.output.size(), plain.size() + LOOKAHEAD);
-        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), d.output.begin()));
+        ASSERT_LE(d.output.size(), plain.size());
+        EXPECT_TRUE(std::equal(d.output.begin(), d.output.end(), plain.begin()));
     }
 }
 
@@ -174,18 +174,25 @@ TEST(BlockReader, LastMatchRunningPastTheDeclaredLengthFails)
     setDeclaredLength(stream, 5);
     Decoded d = decodeBytes(stream);
     EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.output, repeatedByte(5, 'a'));
+    EXPECT_TRUE(d.output.empty());
 }
 
-TEST(BlockReader, DeclaredLengthShorterThanTheDataStillMeasuresTheWholeStream)
+/* Coded data the declared length does not use up means a damaged length:
+ * a smaller declared length, or a last block whose length field grew over
+ * zeros that follow it (zeros leave its checksum as it was). */
+TEST(BlockReader, CodedDataLeftOverFails)
 {
     Bytes plain = randomBytes(30000, 8);
-    Bytes stream = encodeBytes(plain);
-    setDeclaredLength(stream, 100);
-    Decoded d = decodeBytes(stream + encodeBytes(plain));
-    EXPECT_TRUE(d.ok);
-    EXPECT_EQ(d.output, Bytes(plain.begin(), plain.begin() + 100));
-    EXPECT_EQ(d.consumed, stream.size());
+    Bytes shorter = encodeBytes(plain);
+    setDeclaredLength(shorter, 100);
+    Bytes longerLastBlock = encodeBytes(textBytes(3000));
+    size_t last = blockOffsets(longerLastBlock).back();
+    putLe16(longerLastBlock, last + 4, uint16_t(le16(longerLastBlock, last + 4) + 64));
+    for (const Bytes &file : {shorter + encodeBytes(plain), longerLastBlock + Bytes(4096, 0)}) {
+        Decoded d = decodeBytes(file);
+        EXPECT_FALSE(d.ok);
+        EXPECT_TRUE(d.output.empty());
+    }
 }
 
 TEST(BlockWriter, ASinkThatRunsOutOfRoomFailsTheTransfer)

@@ -64,7 +64,7 @@ case_confirm_no() {
     e2e_begin
     e2e_sample_package "$W/sample.exe"
     e2e_install "$W/sample.exe" n
-    expect_eq "exit code" "$E2E_STATUS" 0
+    expect_eq "exit code" "$E2E_STATUS" 2
     expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_CONFIRM"
     expect_eq "dialogs created" "$(e2e_dialog_count)" 1
     check_not_installed
@@ -118,21 +118,21 @@ case_locked_saver_retry() {
     check_installed "$W/expected.scr"
 }
 
-# The saver's packed stream is damaged: the failure message is shown, the
-# saver deleted, nothing registered.
+# The saver's packed stream is damaged: the failure message is shown, no
+# member file is written, nothing registered.
 case_corrupt_packed() {
     e2e_begin
     e2e_build "$W/corrupt.exe" --append "$QB_SAMPLE_APPEND" --success "$QB_SAMPLE_SUCCESS"
     # The payload starts right after the stub; the saver's stream comes first.
     overwrite_bytes "$W/corrupt.exe" $(($(stat -c %s "$E2E_STUB") + 512)) 64
     e2e_install "$W/corrupt.exe" Return
-    expect_eq "exit code" "$E2E_STATUS" 0
+    expect_eq "exit code" "$E2E_STATUS" 1
     expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_FAILURE"
     check_not_installed
 }
 
-# A stored package whose appended stream is damaged: the stored saver was
-# written, and is deleted again.
+# A stored package whose appended stream is damaged: found before the stored
+# saver is written.
 case_corrupt_stored_append() {
     e2e_begin
     e2e_generate "$W/append.dat" 100000
@@ -140,13 +140,14 @@ case_corrupt_stored_append() {
     overwrite_bytes "$W/corrupt.exe" \
         $(($(stat -c %s "$E2E_STUB") + $(stat -c %s "$E2E_SAVER_IN") + 4096)) 64
     e2e_install "$W/corrupt.exe" Return
-    expect_eq "exit code" "$E2E_STATUS" 0
+    expect_eq "exit code" "$E2E_STATUS" 1
     expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_FAILURE"
     check_not_installed
 }
 
-# e2e_quiet_run PACKAGE: runs a quiet package with nobody answering and
-# fails if any window of it or any message box shows up meanwhile.
+# e2e_quiet_run PACKAGE [EXIT_CODE]: runs a quiet package with nobody
+# answering and fails if any window of it or any message box shows up
+# meanwhile; the exit code must be EXIT_CODE (0).
 e2e_quiet_run() {
     local class
     class="^$(basename "$1" | sed 's/\./\\./g')\$"
@@ -159,7 +160,7 @@ e2e_quiet_run() {
         sleep 0.05
     done
     e2e_finish_install
-    expect_eq "exit code" "$E2E_STATUS" 0
+    expect_eq "exit code" "$E2E_STATUS" "${2:-0}"
     expect_eq "messages" "$(e2e_messages)" ""
     expect_eq "dialogs created" "$(e2e_dialog_count)" 0
 }
@@ -179,7 +180,7 @@ case_quiet_failure() {
     e2e_begin
     e2e_build "$W/quiet.exe" --quiet --success "$QB_SAMPLE_SUCCESS" --progress "$QB_SAMPLE_PROGRESS"
     overwrite_bytes "$W/quiet.exe" $(($(stat -c %s "$E2E_STUB") + 512)) 64
-    e2e_quiet_run "$W/quiet.exe"
+    e2e_quiet_run "$W/quiet.exe" 1
     check_not_installed
 }
 
@@ -296,6 +297,126 @@ case_planted_dlls() {
     e2e_install "$W/downloads/setup.exe" Return
     export WINEDLLOVERRIDES=$overrides
     expect_eq "planted DLLs loaded" "$(cd "$W/downloads" && echo *.loaded)" "*.loaded"
+    expect_eq "exit code" "$E2E_STATUS" 0
+    expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_SUCCESS"
+    check_installed "$W/expected.scr"
+}
+
+# e2e_install_first: installs the sample saver as an earlier version and
+# keeps what it installed: $W/installed.scr, .txt and system.ini.
+e2e_install_first() {
+    e2e_build "$W/first.exe" --append "$QB_SAMPLE_APPEND" --success "$QB_SAMPLE_SUCCESS"
+    e2e_install "$W/first.exe" Return
+    expect_eq "first install's exit code" "$E2E_STATUS" 0
+    cp "$WINDIR/$QB_SAMPLE_SAVER_NAME" "$W/installed.scr"
+    cp "$WINDIR/$QB_SAMPLE_TAIL_NAME" "$W/installed.txt"
+    cp "$WINDIR/system.ini" "$W/system.ini.installed"
+}
+
+# e2e_upgrade PACKAGE: installs PACKAGE over the earlier version.
+e2e_upgrade() {
+    e2e_install "$1" Return
+}
+
+# check_upgrade_failed: exit code 1 and the failure message; the earlier
+# version's files and system.ini byte-identical, no temporary left.
+check_upgrade_failed() {
+    expect_eq "exit code" "$E2E_STATUS" 1
+    expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_FAILURE"
+    cmp -s "$WINDIR/$QB_SAMPLE_SAVER_NAME" "$W/installed.scr" || fail "the installed saver changed"
+    cmp -s "$WINDIR/$QB_SAMPLE_TAIL_NAME" "$W/installed.txt" || fail "the installed tail changed"
+    cmp -s "$WINDIR/system.ini" "$W/system.ini.installed" || fail "system.ini changed"
+    [ -z "$(find "$WINDIR" -maxdepth 1 -iname 'qb*.tmp')" ] || fail "a temporary was left: $(find "$WINDIR" -maxdepth 1 -iname 'qb*.tmp')"
+}
+
+# flip_byte FILE OFFSET: inverts the lowest bit of one byte.
+flip_byte() {
+    local byte
+    byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+    printf "\\$(printf '%03o' $((byte ^ 1)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# A damaged packed upgrade leaves the earlier version as it was.
+case_upgrade_damaged_packed() {
+    e2e_begin
+    e2e_install_first
+    e2e_generate "$W/newer.dat" 100000
+    e2e_build "$W/upgrade.exe" --append "$W/newer.dat" --success "$QB_SAMPLE_SUCCESS"
+    overwrite_bytes "$W/upgrade.exe" $(($(stat -c %s "$E2E_STUB") + 512)) 64
+    e2e_upgrade "$W/upgrade.exe"
+    check_upgrade_failed
+}
+
+# A download cut short: the earlier version stays.
+case_upgrade_truncated() {
+    e2e_begin
+    e2e_install_first
+    e2e_generate "$W/newer.dat" 100000
+    e2e_build "$W/upgrade.exe" --append "$W/newer.dat" --success "$QB_SAMPLE_SUCCESS"
+    truncate -s $(($(stat -c %s "$W/upgrade.exe") - 1000)) "$W/upgrade.exe"
+    e2e_upgrade "$W/upgrade.exe"
+    check_upgrade_failed
+}
+
+# One flipped bit in a stored saver: only the digest record shows it.
+case_upgrade_stored_flipped() {
+    e2e_begin
+    e2e_install_first
+    e2e_build "$W/upgrade.exe" --stored --success "$QB_SAMPLE_SUCCESS"
+    flip_byte "$W/upgrade.exe" $(($(stat -c %s "$E2E_STUB") + 1000))
+    e2e_upgrade "$W/upgrade.exe"
+    check_upgrade_failed
+}
+
+# A sound upgrade replaces the earlier version.
+case_upgrade_good() {
+    e2e_begin
+    e2e_install_first
+    e2e_generate "$W/newer.dat" 100000
+    e2e_build "$W/upgrade.exe" --append "$W/newer.dat" --success "$QB_SAMPLE_SUCCESS"
+    cat "$E2E_SAVER_IN" "$W/newer.dat" >"$W/expected.scr"
+    e2e_upgrade "$W/upgrade.exe"
+    expect_eq "exit code" "$E2E_STATUS" 0
+    expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_SUCCESS"
+    [ -z "$(find "$WINDIR" -maxdepth 1 -iname 'qb*.tmp')" ] || fail "a temporary was left"
+    check_installed "$W/expected.scr"
+}
+
+# Two copies started together: the second waits for the first; both end
+# with exit code 0 and the saver correct.
+case_two_at_once() {
+    local first second first_log
+    e2e_begin
+    e2e_build "$W/one.exe" --append "$QB_SAMPLE_APPEND" --success "$QB_SAMPLE_SUCCESS"
+    cp "$W/one.exe" "$W/two.exe"
+    cat "$E2E_SAVER_IN" "$QB_SAMPLE_APPEND" >"$W/expected.scr"
+    e2e_start_install "$W/one.exe"
+    first=$E2E_PID first_log=$E2E_WINE_LOG
+    e2e_start_install "$W/two.exe"
+    second=$E2E_PID
+    e2e_answer Return Return
+    qb_wait_pid "$first" 60
+    expect_eq "first copy's exit code" "$?" 0
+    qb_wait_pid "$second" 60
+    expect_eq "second copy's exit code" "$?" 0
+    expect_eq "first copy's messages" "$(E2E_WINE_LOG=$first_log e2e_messages)" "$QB_SAMPLE_SUCCESS"
+    expect_eq "second copy's messages" "$(e2e_messages)" "$QB_SAMPLE_SUCCESS"
+    check_installed "$W/expected.scr"
+}
+
+# Started by name through PATH from another folder: the package is the
+# program's own file, wherever argument 0 points.
+case_path_start() {
+    e2e_begin
+    mkdir -p "$W/bin" "$W/elsewhere"
+    e2e_build "$W/bin/qbsetup.exe" --append "$QB_SAMPLE_APPEND" --success "$QB_SAMPLE_SUCCESS"
+    cat "$E2E_SAVER_IN" "$QB_SAMPLE_APPEND" >"$W/expected.scr"
+    E2E_WINE_LOG=$W/path-start.log
+    (cd "$W/elsewhere" && WINEPATH=$(qb_windows_path "$W/bin") exec "$QB_WINE64" cmd /c qbsetup) \
+        2>"$E2E_WINE_LOG" &
+    E2E_PID=$!
+    e2e_answer Return
+    e2e_finish_install
     expect_eq "exit code" "$E2E_STATUS" 0
     expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_SUCCESS"
     check_installed "$W/expected.scr"

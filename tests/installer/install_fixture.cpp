@@ -2,6 +2,8 @@
 
 #include "block_stream.h"
 #include "codec_files.h"
+#include "crc32.h"
+#include "digest_record.h"
 #include "install_run.h"
 #include "installer_state.h"
 #include "member_files.h"
@@ -119,7 +121,21 @@ void TestPackage::install(const char *path)
     config.tailSize = uint32_t(tail.size());
     config.appendSize1 = uint32_t(append1.size());
     config.appendSize2 = uint32_t(append2.size());
-    sim::writeFile(path, image + payload());
+    std::string stored = payload();
+    if (withRecord) {
+        auto crc = [](const std::string &bytes) {
+            return crc32Update(0, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        };
+        DigestRecord record{};
+        record.version = DIGEST_RECORD_VERSION;
+        record.payloadLength = uint32_t(stored.size());
+        record.payloadCrc = crc(stored);
+        const std::string *members[ROLE_COUNT] = {&lead, &saver, &append1, &append2, &tail};
+        for (int role = 0; role < ROLE_COUNT; ++role)
+            record.memberCrc[role] = members[role]->empty() ? 0 : crc(*members[role]);
+        writeDigestRecord(&record, reinterpret_cast<unsigned char *>(&config));
+    }
+    sim::writeFile(path, image + stored);
     plantConfig();
 }
 
@@ -134,6 +150,7 @@ void TestPackage::plantConfig() const
 void InstallTest::SetUp()
 {
     resetInstallerState();
+    sim::setModulePath(PACKAGE_PATH);
 }
 
 void InstallTest::TearDown()

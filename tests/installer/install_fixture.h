@@ -24,6 +24,8 @@ struct TestPackage {
     std::string image = std::string(512, 'M');  /* stands for the executable */
     std::string lead, saver, tail, append1, append2;
     bool hasLead = false;
+    /* Whether install() writes a digest record, as our producer does. */
+    bool withRecord = false;
 
     TestPackage();
     void setText(char (&field)[CONFIG_TEXT_BYTES], const std::string &text);
@@ -40,7 +42,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /* Runs the installer as if started from `argument0`. */
+    /* Runs the installer as if started from `argument0`; the program's own
+     * module is PACKAGE_PATH unless the test set another (sim::setModulePath). */
     int run(const char *argument0 = PACKAGE_PATH);
 
     static std::string windowsFile(const std::string &name);

@@ -1,5 +1,7 @@
 #include "install_fixture.h"
 
+#include "install_state.h"
+
 #include <algorithm>
 
 namespace {
@@ -31,7 +33,7 @@ TEST_F(StoredInstallTest, InstallsRegistersAndReports)
     sim::writeFile(windowsFile("system.ini"), "[drivers]\r\nwave=mmdrv.dll\r\n[boot]\r\nshell=progman.exe\r\n");
     HWND display = sim::createWindow("Display Properties");
 
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), EXIT_INSTALLED);
     EXPECT_EQ(contents("LEAD.DLL"), package.lead);
     EXPECT_EQ(contents("My Saver.scr"), package.saver);
     EXPECT_EQ(contents("README.TXT"), package.tail);
@@ -46,9 +48,9 @@ TEST_F(StoredInstallTest, InstallsRegistersAndReports)
     EXPECT_EQ(sim::messageBoxes()[0].caption, "Quorbell");
     EXPECT_EQ(sim::messageBoxes()[0].type, UINT(MB_OK));
 
-    const std::vector<std::string> registration = {"WritePrivateProfileStringA",
-                                                   "SystemParametersInfoA", "FindWindowA",
-                                                   "PostMessageA", "MessageBoxA", "CloseHandle"};
+    const std::vector<std::string> registration = {
+        "WritePrivateProfileStringA", "SystemParametersInfoA", "FindWindowA", "PostMessageA",
+        "MessageBoxA",                "ReleaseMutex",          "CloseHandle"};
     std::vector<std::string> lastCalls;
     for (const sim::Call &call : sim::trace())
         lastCalls.push_back(call.name);
@@ -79,17 +81,18 @@ TEST_F(StoredInstallTest, AnswerNoChangesNothing)
     package.setText(package.config.confirmText, "Install the saver?");
     package.install();
     sim::queueAnswer(IDNO);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), EXIT_DECLINED);
     EXPECT_EQ(sim::messageBoxes().size(), 1u);
     EXPECT_TRUE(sim::callsNamed("CreateFileA").empty());
+    EXPECT_TRUE(sim::callsNamed("CreateFileW").empty());
+    EXPECT_TRUE(sim::callsNamed("CreateMutexA").empty());
     EXPECT_FALSE(exists("My Saver.scr"));
     expectRegistered(false);
 }
 
+/* The exit code tells a script what a quiet run did. */
 TEST_F(StoredInstallTest, QuietModeShowsNoResultButStillAsks)
 {
-    package.config.flags = PKG_QUIET;
-    package.setText(package.config.confirmText, "Install?");
     for (bool breakSaver : {false, true}) {
         SCOPED_TRACE(breakSaver ? "failure" : "success");
         SetUp();
@@ -97,9 +100,9 @@ TEST_F(StoredInstallTest, QuietModeShowsNoResultButStillAsks)
         package.setText(package.config.confirmText, "Install?");
         package.install();
         if (breakSaver)
-            sim::failCreateFile(windowsFile("My Saver.scr"), 1);
+            sim::failCall("GetTempFileNameA", 2);
         sim::queueAnswer(IDYES);
-        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(run(), breakSaver ? EXIT_FAILED : EXIT_INSTALLED);
         EXPECT_EQ(messageTexts(), std::vector<std::string>{"Install?"});
         EXPECT_EQ(exists("My Saver.scr"), !breakSaver);
     }
@@ -109,75 +112,18 @@ TEST_F(StoredInstallTest, EmptyFailureTextIsStillShown)
 {
     package.setText(package.config.failureText, "");
     package.install();
-    sim::failCreateFile(windowsFile("LEAD.DLL"), 1);
-    run();
+    sim::failCall("GetTempFileNameA", 1);
+    EXPECT_EQ(run(), EXIT_FAILED);
     ASSERT_EQ(sim::messageBoxes().size(), 1u);
     EXPECT_EQ(sim::messageBoxes()[0].text, "");
     EXPECT_EQ(sim::messageBoxes()[0].caption, "Quorbell");
 }
 
-/* What survives each failing step. A saver of that name that the run never
- * created stays, so a failed upgrade keeps the installed saver. */
-enum class Fault { CreateLead, CreateSaver, CorruptAppend, CreateTail, TruncateTail };
-
-struct FailureCase {
-    const char *what;
-    Fault fault;
-    bool leadExists, oldSaverStays, tailExists;
-};
-
-const FailureCase FAILURE_CASES[] = {
-    {"lead cannot be created", Fault::CreateLead, false, true, false},
-    {"saver cannot be created", Fault::CreateSaver, true, true, false},
-    {"appended stream corrupt", Fault::CorruptAppend, true, false, false},
-    {"tail cannot be created", Fault::CreateTail, true, false, false},
-    {"package ends inside the tail", Fault::TruncateTail, true, false, false},
-};
-
-TEST_F(StoredInstallTest, FailureTable)
-{
-    for (const FailureCase &c : FAILURE_CASES) {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        if (c.fault == Fault::CorruptAppend)
-            package.append1 = patternBytes(100, 9);
-        package.install();
-        std::string bytes = sim::readFile(PACKAGE_PATH);
-        if (c.fault == Fault::CorruptAppend) {
-            /* Damage the appended stream's data, which follows the saver. */
-            size_t streamStart = package.image.size() + package.lead.size() + package.saver.size();
-            bytes[streamStart + 20] = char(bytes[streamStart + 20] ^ 0x40);
-        }
-        if (c.fault == Fault::TruncateTail)
-            bytes.resize(bytes.size() - 1);
-        sim::writeFile(PACKAGE_PATH, bytes);
-        sim::writeFile(windowsFile("My Saver.scr"), "old");
-        const char *failing = c.fault == Fault::CreateLead    ? "LEAD.DLL"
-                              : c.fault == Fault::CreateSaver ? "My Saver.scr"
-                              : c.fault == Fault::CreateTail  ? "README.TXT"
-                                                              : nullptr;
-        if (failing)
-            sim::failCreateFile(windowsFile(failing), 1);
-
-        EXPECT_EQ(run(), 0);
-        EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
-        EXPECT_EQ(exists("LEAD.DLL"), c.leadExists);
-        if (c.leadExists) {
-            EXPECT_EQ(contents("LEAD.DLL"), package.lead);
-        }
-        EXPECT_EQ(exists("My Saver.scr"), c.oldSaverStays);
-        if (c.oldSaverStays) {
-            EXPECT_EQ(contents("My Saver.scr"), "old");
-        }
-        EXPECT_EQ(exists("README.TXT"), c.tailExists);
-        expectRegistered(false);
-    }
-}
-
 TEST_F(StoredInstallTest, UnopenablePackageWritesNothing)
 {
     package.install();
-    run("C:\\Elsewhere\\gone.exe");
+    sim::setModulePath("");
+    EXPECT_EQ(run("C:\\Elsewhere\\gone.exe"), EXIT_FAILED);
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
     EXPECT_EQ(sim::callsNamed("CreateFileA").size(), 2u);
     EXPECT_FALSE(exists("LEAD.DLL"));
@@ -197,6 +143,7 @@ TEST_F(StoredInstallTest, PackagePathFallsBackToExeSuffix)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.argument0);
         SetUp();
+        sim::setModulePath("");
         package.install("C:\\Downloads\\setup.exe");
         sim::failCreateFile(c.argument0, 1);
         run(c.argument0);
@@ -243,10 +190,9 @@ TEST_F(StoredInstallTest, OverlongWindowsDirectoryFailsCleanly)
 {
     package.install();
     sim::setWindowsDirectory("C:\\" + std::string(300, 'w'));
-    run();
+    EXPECT_EQ(run(), EXIT_FAILED);
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
-    for (const sim::Call &call : sim::callsNamed("CreateFileA"))
-        EXPECT_EQ(call.args.at(0), PACKAGE_PATH);
+    EXPECT_TRUE(sim::callsNamed("GetTempFileNameA").empty());
     EXPECT_TRUE(sim::callsNamed("WritePrivateProfileStringA").empty());
 }
 
@@ -258,10 +204,76 @@ TEST_F(StoredInstallTest, PayloadOffsetOutsideThePackageFailsBeforeAnyMember)
         package.install();
         package.config.payloadOffset = offset;
         package.plantConfig();
-        run();
+        EXPECT_EQ(run(), EXIT_FAILED);
         EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
-        EXPECT_EQ(sim::callsNamed("CreateFileA").size(), 1u);
+        EXPECT_TRUE(sim::callsNamed("GetTempFileNameA").empty());
         EXPECT_TRUE(sim::callsNamed("DeleteFileA").empty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+/* The package is the program's own file, whatever argument 0 says: started
+ * through PATH, or beside another package's "setup" file. */
+TEST_F(StoredInstallTest, PackageIsTheProgramsOwnModule)
+{
+    package.install();
+    sim::writeFile("C:\\Elsewhere\\setup", "another package");
+    EXPECT_EQ(run("C:\\Elsewhere\\setup"), EXIT_INSTALLED);
+    EXPECT_EQ(contents("My Saver.scr"), package.saver);
+    EXPECT_EQ(sim::callsNamed("CreateFileW").at(0).args.at(0), PACKAGE_PATH);
+    for (const sim::Call &call : sim::callsNamed("CreateFileA"))
+        EXPECT_NE(call.args.at(0), "C:\\Elsewhere\\setup");
+}
+
+/* The run lock is taken after the question and before the package is read,
+ * and let go at the end, on success and failure alike. */
+TEST_F(StoredInstallTest, OneRunAtATime)
+{
+    for (bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "failure" : "success");
+        SetUp();
+        package.setText(package.config.confirmText, "Install?");
+        package.install();
+        if (fail)
+            sim::failCall("MoveFileExA", 1);
+        sim::queueAnswer(IDYES);
+        EXPECT_EQ(run(), fail ? EXIT_FAILED : EXIT_INSTALLED);
+        std::vector<std::string> order;
+        for (const sim::Call &call : sim::trace())
+            if (call.name == "MessageBoxA" || call.name == "CreateMutexA" ||
+                call.name == "WaitForSingleObject" || call.name == "CreateFileW" ||
+                call.name == "ReleaseMutex")
+                order.push_back(call.name);
+        const std::vector<std::string> expected = {"MessageBoxA", "CreateMutexA",
+                                                   "WaitForSingleObject", "CreateFileW",
+                                                   "MessageBoxA", "ReleaseMutex"};
+        EXPECT_EQ(order, expected);
+        EXPECT_EQ(sim::callsNamed("WaitForSingleObject").at(0).args.at(1), "INFINITE");
+        EXPECT_FALSE(sim::mutexHeld());
+        EXPECT_EQ(sim::openMutexCount(), 0u);
+    }
+}
+
+TEST_F(StoredInstallTest, MemberNamesThatAreNotPlainFileNamesFailBeforeWriting)
+{
+    const struct {
+        const char *saver, *tail;
+    } cases[] = {{"..\\EVIL.SCR", "README.TXT"}, {"CON.SCR", "README.TXT"},
+                 {"MYSAVER.SCR", "C:\\AUTOEXEC.BAT"}, {"MYSAVER.SCR", "mysaver.scr"},
+                 {"", "README.TXT"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.saver + std::string(" / ") + c.tail);
+        SetUp();
+        package.setText(package.config.saverName, c.saver);
+        package.setText(package.config.tailName, c.tail);
+        package.install();
+        EXPECT_EQ(run(), EXIT_FAILED);
+        EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
+        EXPECT_TRUE(sim::callsNamed("CreateFileA").empty());
+        EXPECT_TRUE(sim::callsNamed("GetTempFileNameA").empty());
     }
 }
 

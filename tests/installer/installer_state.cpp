@@ -1,15 +1,10 @@
 #include "installer_state.h"
 
-#include "install_run.h"
-#include "progress_window.h"
+#include "install_state.h"
 #include "sim_desktop.h"
 
 void resetInstallerState()
 {
     sim::reset();
-    progressWindow = nullptr;
-    currentMemberFile = INVALID_HANDLE_VALUE;
-    installPending = true;
-    progressTotal = 0;
-    pumpCalls = 0;
+    resetInstallState();
 }

@@ -5,7 +5,37 @@
 
 namespace {
 
-class MemberFilesTest : public InstallTest {};
+class MemberFilesTest : public InstallTest {
+protected:
+    static HANDLE createOutput(const std::string &name)
+    {
+        return CreateFileA(windowsFile(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+
+    static HANDLE openPackageFile()
+    {
+        return CreateFileA(PACKAGE_PATH, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+
+    /* The saver's temporary written with `bytes` and closed. */
+    static void writeSaverTemp(const std::string &bytes)
+    {
+        HANDLE file = openMemberTemp(SAVER_FILE, "MYSAVER.SCR");
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(writeAll(file, bytes.data(), DWORD(bytes.size())));
+        closeMemberTemps();
+    }
+
+    static std::vector<std::string> callNames()
+    {
+        std::vector<std::string> names;
+        for (const sim::Call &call : sim::trace())
+            names.push_back(call.name);
+        return names;
+    }
+};
 
 struct ShortNameCase {
     const char *name;
@@ -63,37 +93,92 @@ TEST_F(MemberFilesTest, OverlongWindowsDirectoryGivesNoPath)
     EXPECT_TRUE(windowsPath("A.SCR").valid);
     sim::setWindowsDirectory("C:\\" + std::string(257, 'w'));
     EXPECT_FALSE(windowsPath("A.SCR").valid);
-    EXPECT_EQ(createMemberFile(windowsPath("A.SCR")), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(openMemberTemp(SAVER_FILE, "A.SCR"), INVALID_HANDLE_VALUE);
     EXPECT_TRUE(sim::callsNamed("CreateFileA").empty());
+    EXPECT_TRUE(sim::callsNamed("GetTempFileNameA").empty());
 }
 
-TEST_F(MemberFilesTest, LockedFileIsRetriedOnceAfterAskingDisplayPropertiesToQuit)
+TEST_F(MemberFilesTest, MemberGoesToATemporaryAndReplacesTheOldFileAtCommit)
+{
+    sim::writeFile(windowsFile("MYSAVER.SCR"), "old");
+    writeSaverTemp("new");
+    EXPECT_EQ(contents("MYSAVER.SCR"), "old");
+    EXPECT_EQ(sim::callsNamed("GetTempFileNameA").at(0).args,
+              (std::vector<std::string>{"C:\\WINDOWS", "qb", "0"}));
+    EXPECT_TRUE(commitMembers());
+    discardMembers();
+    EXPECT_EQ(contents("MYSAVER.SCR"), "new");
+    std::vector<sim::Call> moves = sim::callsNamed("MoveFileExA");
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].args.at(0), windowsFile("MYSAVER.SCR"));  /* old file aside */
+    EXPECT_EQ(moves[1].args.at(1), windowsFile("MYSAVER.SCR"));  /* new one in place */
+    EXPECT_EQ(moves[1].args.at(2), "MOVEFILE_REPLACE_EXISTING");
+    EXPECT_EQ(sim::callsNamed("DeleteFileA").at(0).args.at(0), moves[0].args.at(1));
+}
+
+TEST_F(MemberFilesTest, LockedTargetIsRetriedOnceAfterAskingDisplayPropertiesToQuit)
 {
     std::string path = windowsFile("MYSAVER.SCR");
+    sim::writeFile(path, "old");
+    writeSaverTemp("new");
     HWND display = sim::createWindow("Display Properties");
     sim::lockFile(path);
     sim::unlockOnQuit(path, display);
+    size_t before = sim::trace().size();
 
-    HANDLE file = createMemberFile(windowsPath("MYSAVER.SCR"));
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
+    EXPECT_TRUE(commitMembers());
     EXPECT_TRUE(sim::receivedQuit(display));
-    std::vector<std::string> names;
-    for (const sim::Call &call : sim::trace())
-        names.push_back(call.name);
-    const std::vector<std::string> expected = {"GetWindowsDirectoryA", "CreateFileA",
-                                               "FindWindowA", "PostMessageA", "Sleep",
-                                               "CreateFileA", "CloseHandle"};
+    EXPECT_EQ(contents("MYSAVER.SCR"), "new");
+    std::vector<std::string> names = callNames();
+    names.erase(names.begin(), names.begin() + before);
+    const std::vector<std::string> expected = {
+        "FindFirstFileA", "FindClose",  "GetWindowsDirectoryA", "GetTempFileNameA",
+        "MoveFileExA",    "FindWindowA", "PostMessageA",        "Sleep",
+        "MoveFileExA",    "MoveFileExA", "DeleteFileA"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(sim::callsNamed("Sleep")[0].args, std::vector<std::string>{"1000"});
 }
 
-TEST_F(MemberFilesTest, NoRetryWithoutDisplayProperties)
+TEST_F(MemberFilesTest, LockedTargetWithoutDisplayPropertiesStaysAndNothingRemains)
 {
+    sim::writeFile(windowsFile("MYSAVER.SCR"), "old");
+    writeSaverTemp("new");
     sim::lockFile(windowsFile("MYSAVER.SCR"));
-    EXPECT_EQ(createMemberFile(windowsPath("MYSAVER.SCR")), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(sim::callsNamed("CreateFileA").size(), 1u);
+    EXPECT_FALSE(commitMembers());
+    discardMembers();
+    EXPECT_EQ(contents("MYSAVER.SCR"), "old");
     EXPECT_TRUE(sim::callsNamed("Sleep").empty());
+    EXPECT_FALSE(sim::fileExists(windowsFile("QB1.TMP")));
+    EXPECT_FALSE(sim::fileExists(windowsFile("QB2.TMP")));
+}
+
+/* A rename failing at any point of a three-member commit puts every old
+ * file back and leaves no new one. */
+TEST_F(MemberFilesTest, FailedRenameRestoresEveryOldFile)
+{
+    const char *const names[MEMBER_FILES] = {"LEAD.DLL", "MYSAVER.SCR", "README.TXT"};
+    for (int failing = 1; failing <= 6; ++failing) {
+        SCOPED_TRACE(failing);
+        SetUp();
+        sim::writeFile(windowsFile("LEAD.DLL"), "old lead");
+        sim::writeFile(windowsFile("MYSAVER.SCR"), "old saver");
+        for (int member = 0; member < MEMBER_FILES; ++member) {
+            HANDLE file = openMemberTemp(MemberFile(member), names[member]);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            EXPECT_TRUE(writeAll(file, "new", 3));
+        }
+        closeMemberTemps();
+        sim::failCall("MoveFileExA", failing);
+        /* Two renames each for lead and saver, one for the new tail. */
+        EXPECT_EQ(commitMembers(), failing > 5);
+        discardMembers();
+        bool committed = failing > 5;
+        EXPECT_EQ(contents("LEAD.DLL"), committed ? "new" : "old lead");
+        EXPECT_EQ(contents("MYSAVER.SCR"), committed ? "new" : "old saver");
+        EXPECT_EQ(exists("README.TXT"), committed);
+        for (int n = 1; n <= 6; ++n)
+            EXPECT_FALSE(exists("QB" + std::to_string(n) + ".TMP")) << n;
+    }
 }
 
 TEST_F(MemberFilesTest, StoredMemberIsCopiedInChunksOf16384)
@@ -102,11 +187,11 @@ TEST_F(MemberFilesTest, StoredMemberIsCopiedInChunksOf16384)
     std::string stored = plain;
     xorBytes(reinterpret_cast<unsigned char *>(&stored[0]), uint32_t(stored.size()), SAVER_KEY);
     sim::writeFile(PACKAGE_PATH, stored);
-    HANDLE package = CreateFileA(PACKAGE_PATH, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE package = openPackageFile();
+    HANDLE out = createOutput("MYSAVER.SCR");
 
-    EXPECT_TRUE(copyStoredMember(package, 40000, windowsPath("MYSAVER.SCR"), SAVER_KEY));
-    EXPECT_TRUE(closeMemberFile());
+    EXPECT_TRUE(copyStoredMember(package, 40000, out, SAVER_KEY));
+    CloseHandle(out);
     CloseHandle(package);
     EXPECT_EQ(contents("MYSAVER.SCR"), plain);
 
@@ -120,15 +205,14 @@ TEST_F(MemberFilesTest, StoredMemberIsCopiedInChunksOf16384)
     EXPECT_EQ(writes, chunks);
 }
 
-TEST_F(MemberFilesTest, EmptyStoredMemberCreatesAnEmptyFile)
+TEST_F(MemberFilesTest, EmptyStoredMemberWritesNothing)
 {
     sim::writeFile(PACKAGE_PATH, "");
-    HANDLE package = CreateFileA(PACKAGE_PATH, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_TRUE(copyStoredMember(package, 0, windowsPath("EMPTY.DAT"), TAIL_KEY));
-    closeMemberFile();
+    HANDLE package = openPackageFile();
+    HANDLE out = createOutput("EMPTY.DAT");
+    EXPECT_TRUE(copyStoredMember(package, 0, out, TAIL_KEY));
+    CloseHandle(out);
     CloseHandle(package);
-    EXPECT_TRUE(exists("EMPTY.DAT"));
     EXPECT_EQ(contents("EMPTY.DAT"), "");
     EXPECT_TRUE(sim::callsNamed("ReadFile").empty());
 }
@@ -139,10 +223,10 @@ TEST_F(MemberFilesTest, ShortPackageFailsTheMemberWithoutStaleBytes)
      * the second, whose rest must not come from the buffer. */
     std::string stored = patternBytes(16384 + 100, 3);
     sim::writeFile(PACKAGE_PATH, stored);
-    HANDLE package = CreateFileA(PACKAGE_PATH, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_FALSE(copyStoredMember(package, 40000, windowsPath("LEAD.DLL"), 0));
-    closeMemberFile();
+    HANDLE package = openPackageFile();
+    HANDLE out = createOutput("LEAD.DLL");
+    EXPECT_FALSE(copyStoredMember(package, 40000, out, 0));
+    CloseHandle(out);
     CloseHandle(package);
     std::string written = contents("LEAD.DLL");
     EXPECT_LE(written.size(), stored.size());
@@ -156,12 +240,34 @@ TEST_F(MemberFilesTest, FullDiskFailsTheMember)
         sim::reset();
         sim::writeFile(PACKAGE_PATH, std::string(20000, 'p'));
         sim::limitDiskSpace(10000, writeShort);
-        HANDLE package = CreateFileA(PACKAGE_PATH, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_FALSE(copyStoredMember(package, 20000, windowsPath("MYSAVER.SCR"), 0));
-        closeMemberFile();
+        HANDLE package = openPackageFile();
+        HANDLE out = createOutput("MYSAVER.SCR");
+        EXPECT_FALSE(copyStoredMember(package, 20000, out, 0));
+        CloseHandle(out);
         CloseHandle(package);
     }
+}
+
+struct NameCase {
+    const char *name;
+    bool plain;
+};
+
+const NameCase NAME_CASES[] = {
+    {"MYSAVER.SCR", true},  {"My Saver.scr", true}, {"a..b", true},     {"CONSOLE.TXT", true},
+    {"COM0", true},         {"LPT10.TXT", true},    {"", false},        {".", false},
+    {"..", false},          {"SAVER.", false},      {"SAVER ", false},  {"..\\X.SCR", false},
+    {"SUB\\X.SCR", false},  {"SUB/X.SCR", false},   {"C:X.SCR", false}, {"A*.SCR", false},
+    {"CON", false},         {"con.scr", false},     {"NUL.TXT", false}, {"Aux", false},
+    {"PRN.A.B", false},     {"COM1", false},        {"lpt9.dll", false}, {"TAB\tX", false},
+};
+
+TEST_F(MemberFilesTest, OnlyPlainFileNamesAreMemberNames)
+{
+    for (const NameCase &c : NAME_CASES)
+        EXPECT_EQ(isPlainFileName(c.name), c.plain) << c.name;
+    EXPECT_TRUE(sameFileName("MySaver.SCR", "MYSAVER.scr"));
+    EXPECT_FALSE(sameFileName("MYSAVER.SCR", "MYSAVER.SC"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "install_fixture.h"
 
+#include "install_state.h"
+
 #include "member_files.h"
 
 namespace {
@@ -64,10 +66,15 @@ TEST_F(PackedInstallTest, EachStreamIsFoundAtTheEndOfTheOneBefore)
     for (const sim::Call &call : sim::callsNamed("SetFilePointer"))
         if (call.args.at(2) == "FILE_BEGIN")
             seeks.push_back(call.args.at(1));
-    const std::vector<std::string> expected = {
+    const size_t tailStream = packStream(package.tail).size();
+    /* The same walk twice: the check, then the install. */
+    std::vector<std::string> walk = {
         std::to_string(package.image.size()),
         std::to_string(package.image.size() + saverStream),
-        std::to_string(package.image.size() + saverStream + appendStream)};
+        std::to_string(package.image.size() + saverStream + appendStream),
+        std::to_string(package.image.size() + saverStream + appendStream + tailStream)};
+    std::vector<std::string> expected = walk;
+    expected.insert(expected.end(), walk.begin(), walk.end());
     EXPECT_EQ(seeks, expected);
     EXPECT_EQ(contents("README.TXT"), package.tail);
 }
@@ -81,8 +88,8 @@ TEST_F(PackedInstallTest, StoredPackageWithAppendedStreamFindsTheStoredTail)
     run();
     const size_t consumed = packStream(package.append1).size();
     std::vector<sim::Call> seeks = sim::callsNamed("SetFilePointer");
-    ASSERT_FALSE(seeks.empty());
-    EXPECT_EQ(seeks.back().args.at(1),
+    ASSERT_GE(seeks.size(), 2u);
+    EXPECT_EQ(seeks[seeks.size() - 2].args.at(1),
               std::to_string(package.image.size() + package.lead.size() + package.saver.size() +
                              consumed));
     EXPECT_EQ(installedSaver(), package.saver + package.append1);
@@ -109,8 +116,8 @@ TEST_F(PackedInstallTest, TrailingBytesAfterThePayloadChangeNothing)
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installed."});
 }
 
-/* A corrupted block in each member in turn: the lead's file stays, as it
- * always does, the saver and tail go, nothing is registered. */
+/* A corrupted block in each member in turn: found before anything is
+ * written, so no member file, no temporary, nothing registered. */
 TEST_F(PackedInstallTest, CorruptedBlockInEachMemberFailsTheRun)
 {
     for (size_t corrupt = 0; corrupt < 4; ++corrupt) {
@@ -129,9 +136,10 @@ TEST_F(PackedInstallTest, CorruptedBlockInEachMemberFailsTheRun)
         bytes[offset + 18] = char(bytes[offset + 18] ^ 0x01); /* in the first data block */
         sim::writeFile(PACKAGE_PATH, bytes);
 
-        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(run(), EXIT_FAILED);
         EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
-        EXPECT_TRUE(exists("LEAD.DLL"));
+        EXPECT_TRUE(sim::callsNamed("GetTempFileNameA").empty());
+        EXPECT_FALSE(exists("LEAD.DLL"));
         EXPECT_FALSE(exists("MYSAVER.SCR"));
         EXPECT_FALSE(exists("README.TXT"));
         EXPECT_FALSE(sim::screenSaverActivated());

@@ -180,10 +180,21 @@ TEST_F(ProgressTest, RunStartsOnlyOnceThoughPaintsRepeat)
     EXPECT_GT(paints, 1u);
     EXPECT_GT(starts, 1u);
     size_t packageOpens = 0;
-    for (const sim::Call &call : sim::callsNamed("CreateFileA"))
+    for (const sim::Call &call : sim::callsNamed("CreateFileW"))
         packageOpens += call.args.at(0) == PACKAGE_PATH;
     EXPECT_EQ(packageOpens, 1u);
     EXPECT_EQ(contents("MYSAVER.SCR"), package.saver + package.append1);
+}
+
+TEST_F(ProgressTest, RunGoesOnWhenTheWindowCannotBeCreated)
+{
+    packedWithWindow();
+    package.install();
+    sim::failCall("DialogBoxParamA", 1);
+    EXPECT_EQ(run(), EXIT_INSTALLED);
+    EXPECT_FALSE(sim::dialog().created);
+    EXPECT_EQ(contents("MYSAVER.SCR"), package.saver + package.append1);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installed."});
 }
 
 TEST_F(ProgressTest, NoWindowWhenQuietStoredOrWithoutText)

@@ -96,8 +96,22 @@ void repaintDialogOnPump(bool on);
 void failCreateFile(const std::string &windowsPath, int nth); /* nth open of it (1-based) fails */
 void limitDiskSpace(uint64_t bytes, bool writeShort);  /* past it WriteFile fails, or writes short */
 void limitPackageReads(const std::string &windowsPath, uint64_t bytes); /* reads end after bytes */
-void lockFile(const std::string &windowsPath);     /* CreateFileA, DeleteFileA of it fail until unlocked */
+void lockFile(const std::string &windowsPath);     /* CreateFileA, DeleteFileA, MoveFileExA of it fail until unlocked */
 void unlockOnQuit(const std::string &windowsPath, HWND window); /* WM_QUIT to window unlocks */
+
+/* The nth call (1-based, counted since reset) of the named Win32 call fails:
+ * CreateFileA, CreateFileW, ReadFile and WriteFile (nothing transferred),
+ * GetTempFileNameA, MoveFileExA, CreateMutexA, GetModuleFileNameW,
+ * DialogBoxParamA (the window cannot be created). */
+void failCall(const std::string &name, int nth);
+
+/* The path GetModuleFileNameW reports for the program; "" (the default)
+ * makes it fail. */
+void setModulePath(const std::string &windowsPath);
+
+/* Named mutexes created and not yet closed, and whether one is held now. */
+size_t openMutexCount();
+bool mutexHeld();
 
 /* Profile and system settings as last written. */
 bool screenSaverActivated();

@@ -144,7 +144,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     bool byId = resource <= 0xffff;
     record("DialogBoxParamA", {handleName(instance), byId ? decimal(static_cast<long long>(resource)) : str(templateName),
                                windowName(owner), decimal(initParam)});
-    if (!byId || resource != IDD_PROGRESS || !proc || d.dialogRunning)
+    if (!byId || resource != IDD_PROGRESS || !proc || d.dialogRunning || injectedFault("DialogBoxParamA"))
         return -1;
 
     openDialog(d, proc);

@@ -3,8 +3,10 @@
  * modes; the desktop only adds sharing rules, faults and the trace on top. */
 #include "sim_internal.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,9 +47,20 @@ int openFlags(DWORD access, DWORD disposition)
     return flags;
 }
 
-/* Opens a host file as CreateFileA would; directories never open. */
+const char DISCARD_DEVICE[] = "/dev/null";
+
+bool isDiscardDevice(const std::string &path)
+{
+    return path.size() == 3 && std::toupper(path[0]) == 'N' && std::toupper(path[1]) == 'U' &&
+           std::toupper(path[2]) == 'L';
+}
+
+/* Opens a host file as CreateFileA would; directories never open. The NUL
+ * device takes every write and keeps nothing. */
 int openHost(const std::string &path, DWORD access, DWORD disposition)
 {
+    if (path == DISCARD_DEVICE)
+        return disposition == OPEN_EXISTING ? ::open(DISCARD_DEVICE, O_WRONLY | O_CLOEXEC) : -1;
     int flags = openFlags(access, disposition);
     if (flags < 0)
         return -1;
@@ -81,10 +94,10 @@ bool anyOpen(Desktop *d, const std::string &key)
     return false;
 }
 
-HANDLE createOnDesktop(Desktop *d, LPCSTR path, DWORD access, DWORD share, DWORD disposition)
+HANDLE createOnDesktop(Desktop *d, const char *call, LPCSTR path, DWORD access, DWORD share, DWORD disposition)
 {
-    record("CreateFileA", {str(path), accessName(access), shareName(share), dispositionName(disposition)});
-    if (!path)
+    record(call, {str(path), accessName(access), shareName(share), dispositionName(disposition)});
+    if (!path || injectedFault(call))
         return INVALID_HANDLE_VALUE;
     std::string key = pathKey(path);
     int attempt = ++d->openAttempts[key];
@@ -96,7 +109,7 @@ HANDLE createOnDesktop(Desktop *d, LPCSTR path, DWORD access, DWORD share, DWORD
     for (const auto &entry : d->files)
         if (entry.second.key == key && !sharingAllows(entry.second, access, share))
             return INVALID_HANDLE_VALUE;
-    int fd = openHost(sim::hostPath(path), access, disposition);
+    int fd = openHost(isDiscardDevice(path) ? DISCARD_DEVICE : sim::hostPath(path), access, disposition);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
     OpenFile &open = d->files[fd];
@@ -134,11 +147,34 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
                           DWORD, HANDLE)
 {
     if (Desktop *d = desktop())
-        return createOnDesktop(d, path, access, share, disposition);
+        return createOnDesktop(d, "CreateFileA", path, access, share, disposition);
     if (!path)
         return INVALID_HANDLE_VALUE;
     int fd = openHost(path, access, disposition);
     return fd < 0 ? INVALID_HANDLE_VALUE : handleOf(fd);
+}
+
+/* Wide paths are taken to UTF-8, which is how the host names files. */
+HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                          DWORD, HANDLE)
+{
+    if (!path)
+        return INVALID_HANDLE_VALUE;
+    std::string narrow;
+    for (; *path; ++path) {
+        uint32_t c = static_cast<uint32_t>(*path);
+        if (c < 0x80) {
+            narrow += static_cast<char>(c);
+        } else if (c < 0x800) {
+            narrow += static_cast<char>(0xC0 | c >> 6);
+            narrow += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            narrow += static_cast<char>(0xE0 | c >> 12);
+            narrow += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            narrow += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return createOnDesktop(&desk(), "CreateFileW", narrow.c_str(), access, share, disposition);
 }
 
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED)
@@ -147,7 +183,7 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPO
     int fd = fdOf(file);
     OpenFile *open = d && fd >= 0 ? openFileOf(d, fd) : nullptr;
     DWORD done = 0;
-    bool ok = fd >= 0 && (!d || (open && (open->access & GENERIC_READ)));
+    bool ok = fd >= 0 && (!d || (open && (open->access & GENERIC_READ))) && !injectedFault("ReadFile");
     if (ok) {
         DWORD asked = toRead;
         if (open && open->readLimited) {
@@ -171,7 +207,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
     int fd = fdOf(file);
     OpenFile *open = d && fd >= 0 ? openFileOf(d, fd) : nullptr;
     DWORD done = 0;
-    bool ok = fd >= 0 && (!d || (open && (open->access & GENERIC_WRITE)));
+    bool ok = fd >= 0 && (!d || (open && (open->access & GENERIC_WRITE))) && !injectedFault("WriteFile");
     if (ok) {
         DWORD allowed = toWrite;
         bool full = false;
@@ -229,6 +265,12 @@ BOOL WINAPI CloseHandle(HANDLE object)
     Desktop *d = desktop();
     if (!d)
         return fd >= 0 && ::close(fd) == 0;
+    auto mutex = d->mutexes.find(object);
+    if (mutex != d->mutexes.end()) {
+        record("CloseHandle", {mutex->second});
+        d->mutexes.erase(mutex);
+        return TRUE;
+    }
     OpenFile *open = fd >= 0 ? openFileOf(d, fd) : nullptr;
     record("CloseHandle", {open ? open->windowsPath : handleName(object)});
     if (!open)
@@ -299,4 +341,56 @@ BOOL WINAPI FindClose(HANDLE find)
         return find == PASS_THROUGH_FIND;
     record("FindClose", {handleName(find)});
     return d->finds.erase(find) != 0;
+}
+
+/* Names PREFIXnnnn.TMP, counting up in hex from 1 on each desktop; the file
+ * is created empty, as Windows does when `unique` is 0. */
+UINT WINAPI GetTempFileNameA(LPCSTR directory, LPCSTR prefix, UINT unique, LPSTR tempFileName)
+{
+    Desktop &d = desk();
+    record("GetTempFileNameA", {str(directory), str(prefix), decimal(unique)});
+    if (!directory || !tempFileName || unique != 0 || injectedFault("GetTempFileNameA"))
+        return 0;
+    std::string folder = directory;
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    for (int tries = 0; tries < 0x10000; ++tries) {
+        unsigned number = ++d.nextTempNumber & 0xFFFF;
+        if (number == 0)
+            continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "%.3s%X.TMP", str(prefix).c_str(), number);
+        std::string path = folder + name;
+        if (path.size() >= MAX_PATH)
+            return 0;
+        int fd = ::open(sim::hostPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return 0;
+        ::close(fd);
+        std::memcpy(tempFileName, path.c_str(), path.size() + 1);
+        return number;
+    }
+    return 0;
+}
+
+/* A rename on the drive. Either name open or locked fails it, as a file
+ * another program holds open does on Windows. */
+BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags)
+{
+    Desktop &d = desk();
+    record("MoveFileExA", {str(existing), str(newName), flags & MOVEFILE_REPLACE_EXISTING ? "MOVEFILE_REPLACE_EXISTING" : decimal(flags)});
+    if (!existing || !newName || injectedFault("MoveFileExA"))
+        return FALSE;
+    for (const std::string &key : {pathKey(existing), pathKey(newName)})
+        if (d.locked.count(key) || anyOpen(&d, key))
+            return FALSE;
+    std::string from = sim::hostPath(existing), to = sim::hostPath(newName);
+    struct stat info;
+    if (lstat(from.c_str(), &info) != 0)
+        return FALSE;
+    if (lstat(to.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || !(flags & MOVEFILE_REPLACE_EXISTING)))
+        return FALSE;
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }

@@ -64,6 +64,12 @@ struct Desktop {
     uint64_t bytesWritten = 0;
     std::map<std::string, uint64_t> readLimits;
     std::set<std::string> locked;
+    std::map<std::string, std::set<int>> failCalls;  /* call name -> attempt numbers */
+    std::map<std::string, int> callCounts;
+    unsigned nextTempNumber = 0;
+    std::string modulePath;
+    std::map<HANDLE, std::string> mutexes;  /* open mutex handles -> name */
+    bool mutexHeld = false;
 
     bool screenSaverActive = false;
     std::vector<Call> trace;
@@ -98,6 +104,9 @@ std::string shortNameOfHostPath(const std::string &hostPath);
 bool isDialogWindow(HWND window);  /* the dialog or one of its controls */
 LRESULT deliverToDialog(Desktop &d, UINT message, WPARAM wParam, LPARAM lParam);
 std::string dialogWindowName(HWND window);  /* "" when not the dialog's */
+
+/* Counts a call of `name` and tells whether failCall chose it to fail. */
+bool injectedFault(const char *name);
 
 /* Appends to the trace; only called with a desktop present. */
 void record(const char *name, std::vector<std::string> args);

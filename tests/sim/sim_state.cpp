@@ -131,3 +131,28 @@ void unlockOnQuit(const std::string &windowsPath, HWND window)
 bool screenSaverActivated() { return detail::desktop() && detail::desktop()->screenSaverActive; }
 
 } // namespace sim
+
+namespace sim {
+
+void failCall(const std::string &name, int nth) { detail::desk().failCalls[name].insert(nth); }
+
+void setModulePath(const std::string &windowsPath) { detail::desk().modulePath = windowsPath; }
+
+size_t openMutexCount() { return detail::desktop() ? detail::desktop()->mutexes.size() : 0; }
+
+bool mutexHeld() { return detail::desktop() && detail::desktop()->mutexHeld; }
+
+namespace detail {
+
+bool injectedFault(const char *name)
+{
+    Desktop *d = desktop();
+    if (!d)
+        return false;
+    int attempt = ++d->callCounts[name];
+    auto faults = d->failCalls.find(name);
+    return faults != d->failCalls.end() && faults->second.count(attempt) != 0;
+}
+
+} // namespace detail
+} // namespace sim

@@ -110,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"tab\there", "control character"}, NameCase{"x.scr.", "dot or space"},
                       NameCase{"x.scr ", "dot or space"}, NameCase{"CON", "device name"},
                       NameCase{"nul.txt", "device name"}, NameCase{"Com7.scr", "device name"},
-                      NameCase{"LPT1", "device name"}, NameCase{"bad\x81.scr", "undefined"}));
+                      NameCase{"LPT1", "device name"}, NameCase{"bad\x81.scr", "undefined"},
+                      NameCase{"SYSTEM.INI", "settings file"}, NameCase{"win.ini", "settings file"},
+                      NameCase{"system.ini.bak", nullptr}));
 
 TEST(MemberName, SameFileIgnoresCaseAsWindowsDoes)
 {

@@ -1,0 +1,73 @@
+/* The installer's run state, in one place: every module-level variable the
+ * install run, the member files and the progress window share. One run per
+ * process; resetInstallState brings it back to its state at start. */
+#ifndef QUORBELL_INSTALL_STATE_H
+#define QUORBELL_INSTALL_STATE_H
+
+#include "platform.h"
+
+#include <cstdint>
+
+/* Exit codes of installMain, for scripts. */
+constexpr int EXIT_INSTALLED = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_DECLINED = 2;
+
+/* The control panel window that may hold the installed saver open; it is
+ * asked to quit when the saver is replaced and after registration. */
+extern const char DISPLAY_PROPERTIES_TITLE[];
+
+/* Up to 259 characters of Windows directory, a backslash, a 63-character
+ * name and the NUL. */
+constexpr unsigned MEMBER_PATH_BYTES = MAX_PATH + 1 + 64;
+
+/* A path buffer; `valid` is false when the Windows directory does not fit
+ * the buffer, and such a path must never reach the file system. */
+struct MemberPath {
+    char text[MEMBER_PATH_BYTES];
+    bool valid;
+};
+
+/* The members written as files, in package order. */
+enum MemberFile { LEAD_FILE, SAVER_FILE, TAIL_FILE, MEMBER_FILES };
+
+/* One member file of the run. Its content goes to `temp` first; at commit
+ * the file it replaces is renamed to `aside`, `temp` onto `target`, and only
+ * when every member is in place are the files aside deleted. An empty path
+ * means none. */
+struct MemberSlot {
+    MemberPath target;
+    char temp[MAX_PATH];
+    char aside[MAX_PATH];
+    HANDLE file;  /* `temp` open for writing, else INVALID_HANDLE_VALUE */
+    bool placed;  /* `temp` has been renamed onto `target` */
+};
+
+extern MemberSlot memberSlots[MEMBER_FILES];
+
+/* Argument 0 as the runtime parsed it; set by the entry before installMain.
+ * The package's path when the module's own path cannot be opened. */
+extern const char *programPath;
+
+/* The progress window while it is open, else none. */
+extern HWND progressWindow;
+/* True until the run starts; the run starts at most once. */
+extern bool installPending;
+/* True once a run has installed every member and registered the saver. */
+extern bool installSucceeded;
+
+/* The package's size, and the offset of the next member not yet read.
+ * 64-bit and never past packageSize, so no package content overflows it. */
+extern uint64_t packageSize;
+extern uint64_t nextMemberOffset;
+
+/* Bytes reported to the progress bar so far. */
+extern int64_t progressTotal;
+extern uint32_t pumpCalls;
+/* Bytes per bar unit as a power of two (see progress_window). */
+extern unsigned progressUnitShift;
+
+/* The state of a process that has just started. */
+void resetInstallState();
+
+#endif

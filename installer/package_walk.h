@@ -1,0 +1,27 @@
+/* The walk through the payload: every member in package order, stored ones
+ * by their configured size, packed streams each found from the measured
+ * length of the one before. The same walk checks a package (nothing written)
+ * and installs it (into the members' temporaries). */
+#ifndef QUORBELL_PACKAGE_WALK_H
+#define QUORBELL_PACKAGE_WALK_H
+
+#include "platform.h"
+
+#include <cstdint>
+
+/* Measures the package and positions it at its payload. An offset outside
+ * the file cannot hold the members, so it fails. */
+bool seekPayload(HANDLE package);
+
+/* Positions the package at `offset` (nextMemberOffset follows); false when
+ * that lies past the package's end. */
+bool seekPackage(HANDLE package, uint64_t offset);
+
+/* Reads every member from the payload's start. With `sink` a writable
+ * handle, a check: packed streams are decoded into it, stored members are
+ * skipped (they carry nothing to check) but must lie inside the package.
+ * With INVALID_HANDLE_VALUE, the install: every member goes into its
+ * temporary, appended streams onto the saver's. */
+bool walkMembers(HANDLE package, HANDLE sink);
+
+#endif
