@@ -21,6 +21,7 @@ struct BuildOptions {
     bool quiet = false;
     std::optional<std::string> confirm, success, failure, progress;
     std::string stub; /* empty: the default stub beside the tool */
+    bool strict = false; /* warnings about the saver refuse the build */
 };
 
 struct BuildSummary {
@@ -28,7 +29,8 @@ struct BuildSummary {
     uint64_t payloadOffset;
     uint64_t payloadLength;
     unsigned memberCount;
-    std::vector<std::string> notes; /* options that have no effect, said once each */
+    std::vector<std::string> notes;    /* options that have no effect, a dropped signature */
+    std::vector<std::string> warnings; /* the saver's (saver_checks.h) */
 };
 
 constexpr const char DEFAULT_STUB_NAME[] = "quorbell-setup.exe";
@@ -38,8 +40,10 @@ constexpr unsigned MAX_APPENDED_STREAMS = 2;
 std::string defaultStubPath();
 
 /* Throws ToolError: exit 2 for anything wrong with the options, inputs or
- * stub, before a byte is written; exit 1 when writing fails. On any failure
- * no output file exists afterwards, and an earlier one is left as it was. */
+ * stub (and for saver warnings under `strict`), before a byte is written;
+ * exit 3 with the system's reason when writing fails; exit 1 when the
+ * written package fails its check. On any failure no output file exists
+ * afterwards, and an earlier one is left as it was. */
 BuildSummary buildPackage(const BuildOptions &options);
 
 #endif
