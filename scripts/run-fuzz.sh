@@ -19,12 +19,12 @@ command -v clang++ >/dev/null || { echo "run-fuzz: clang++ is missing (scripts/i
 
 out=build/fuzz
 mkdir -p "$out"
-sources=(codec/*.cpp tests/sim/*.cpp "tests/fuzz/${target}_fuzz.cpp")
+sources=(codec/*.cpp format/*.cpp tests/sim/*.cpp "tests/fuzz/${target}_fuzz.cpp")
 if [ "$target" = roundtrip ]; then
   sources+=(tests/codec/codec_test_support.cpp tests/codec/reference_coder.cpp)
 fi
 clang++ -std=c++17 -O2 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Icodec -Iplatform -Itests/sim -Iresources -Itests/codec \
+  -Icodec -Iformat -Iplatform -Itests/sim -Iresources -Itests/codec \
   "${sources[@]}" -o "$out/${target}_fuzz"
 
 corpus=$out/corpus-$target

@@ -5,8 +5,8 @@
  *   - output never runs past the declared length;
  *   - true only for intact framing, with `consumed` its exact size and
  *     exactly the declared length written.
- * The framing is judged here independently, by the writer's layout: a
- * 10-byte length block, then blocks while the previous one was full. */
+ * The framing is judged independently of the decoder, by the format's own
+ * framing reader. */
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "block_framing.h"
 #include "block_stream.h"
 #include "platform.h"
 #include "stream_decoder.h"
@@ -25,52 +26,6 @@ namespace {
  * runs stay fast. Intact streams are never skipped: their output is bounded
  * by their coded data. */
 constexpr uint32_t RUN_ON_LIMIT = 1u << 20;
-
-struct Framing {
-    bool lengthBlockIntact = false;
-    bool intact = false;
-    uint32_t declared = 0;
-    uint64_t size = 0;  /* sum of the block lengths, when intact */
-};
-
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-
-/* Whether a block of the given read size passes its checks. */
-bool blockIntact(const uint8_t *block, size_t got, size_t readSize, uint16_t &length)
-{
-    if (got < BLOCK_HEADER_BYTES || le16(block) != BLOCK_MAGIC)
-        return false;
-    length = le16(block + 4);
-    if (length < BLOCK_HEADER_BYTES || length > got)
-        return false;
-    if (readSize == FIRST_READ_BYTES && length != FIRST_READ_BYTES)
-        return false;
-    uint16_t sum = CHECKSUM_SEED;
-    for (size_t i = BLOCK_HEADER_BYTES; i < length; ++i)
-        sum = uint16_t(sum + block[i]);
-    return sum == le16(block + 2);
-}
-
-Framing judge(const uint8_t *data, size_t size)
-{
-    Framing f;
-    uint16_t length;
-    if (!blockIntact(data, size < FIRST_READ_BYTES ? size : FIRST_READ_BYTES, FIRST_READ_BYTES, length))
-        return f;
-    f.lengthBlockIntact = true;
-    f.declared = uint32_t(data[6] | data[7] << 8 | data[8] << 16 | uint32_t(data[9]) << 24);
-    f.size = FIRST_READ_BYTES;
-    for (size_t at = FIRST_READ_BYTES;; at += BLOCK_BYTES) {
-        size_t got = size - at < BLOCK_BYTES ? size - at : BLOCK_BYTES;
-        if (!blockIntact(data + at, got, BLOCK_BYTES, length))
-            return f;
-        f.size += length;
-        if (length < BLOCK_BYTES)
-            break;
-    }
-    f.intact = true;
-    return f;
-}
 
 void check(bool condition, const char *promise)
 {
@@ -95,8 +50,9 @@ std::string scratch(const char *suffix)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Framing f = judge(data, size);
-    if (f.lengthBlockIntact && !f.intact && f.declared > RUN_ON_LIMIT)
+    StreamFraming f = walkStreamFramingInMemory(data, size);
+    bool intact = f.fault == FRAMING_SOUND;
+    if (f.lengthBlockSound && !intact && f.declaredLength > RUN_ON_LIMIT)
         return -1;
 
     std::string inPath = scratch(".in"), outPath = scratch(".out");
@@ -113,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint64_t outSize = uint64_t(written.st_size);
 
     check(blockStream.consumed <= size, "consumed within the input");
-    check(outSize <= f.declared, "output within the declared length");
+    check(outSize <= f.declaredLength, "output within the declared length");
     if (ok) {
-        check(f.intact, "true only for intact framing");
-        check(blockStream.consumed == f.size, "consumed is the stream's size");
-        check(outSize == f.declared, "exactly the declared length written");
+        check(intact, "true only for intact framing");
+        check(blockStream.consumed == f.length, "consumed is the stream's size");
+        check(outSize == f.declaredLength, "exactly the declared length written");
     }
     return 0;
 }

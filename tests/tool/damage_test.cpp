@@ -1,6 +1,7 @@
 /* verify against damaged packages: a flipped byte in every member, stored
  * and packed; truncation; a damaged record or block; and what must not count
  * as damage (bytes after the payload, a package without a record). */
+#include "digest_record.h"
 #include "package_block.h"
 #include "tool_test_support.h"
 
@@ -59,6 +60,21 @@ protected:
         PackageConfig config = decodeBlock(block);
         change(config);
         encodeBlock(config, block);
+        return bytes;
+    }
+
+    /* The package with its record rewritten as version 1, which does not
+     * cover the block. */
+    std::string withVersion1Record()
+    {
+        std::string bytes = package_;
+        unsigned char *block = reinterpret_cast<unsigned char *>(&bytes[size_t(findBlocks(bytes, bytes.size()).at(0))]);
+        scrambleBlock(block);
+        DigestRecord record{};
+        EXPECT_EQ(readDigestRecord(block, &record), RecordState::PRESENT);
+        record.version = 1;
+        writeDigestRecord(&record, block);
+        scrambleBlock(block);
         return bytes;
     }
 
@@ -143,12 +159,40 @@ TEST_P(DamagedPackage, ABlockThatContradictsThePayloadFails)
         {"climbing name", [](PackageConfig &c) { setFieldText(c.saverName, "..\\win.ini"); }, "'..' component"},
         {"control in text", [](PackageConfig &c) { setFieldText(c.confirmText, "beep\a"); }, "control character"},
         {"same names", [](PackageConfig &c) { setFieldText(c.tailName, "SAVER.SCR"); }, "the same file"},
+        /* Changes that leave a sound package that is not the one built:
+         * only the record's block CRC sees them. */
+        {"quiet flag", [](PackageConfig &c) { c.flags ^= PKG_QUIET; }, "configuration block differs from the digest"},
+        {"success text", [](PackageConfig &c) { setFieldText(c.successText, "Installed, honestly."); },
+         "configuration block differs from the digest"},
+        {"uninterpreted bytes", [](PackageConfig &c) { c.uninterpreted0[1] ^= 0x20; },
+         "configuration block differs from the digest"},
     };
     for (const Case &c : cases) {
         RunResult verified = verifyWith(withBlock(c.change));
         EXPECT_EQ(verified.exitCode, 1) << c.label;
         EXPECT_NE(verified.out.find(c.expected), std::string::npos) << c.label << ": " << verified.out;
     }
+}
+
+TEST_P(DamagedPackage, AVersion1RecordStillVerifiesButDoesNotCoverTheBlock)
+{
+    EXPECT_EQ(report_["digestRecord"]["version"], 2);
+    EXPECT_EQ(report_["digestRecord"]["blockCrcMatches"], true);
+
+    std::string old = withVersion1Record();
+    RunResult verified = verifyWith(old);
+    EXPECT_EQ(verified.exitCode, 0) << verified.out;
+    EXPECT_NE(verified.out.find(", every member and the payload match the digest record"), std::string::npos)
+        << verified.out;
+    json report = json::parse(runQuorbell({"info", path("damaged.exe"), "--json"}).out);
+    EXPECT_EQ(report["digestRecord"]["version"], 1);
+    EXPECT_FALSE(report["digestRecord"].contains("blockCrcMatches"));
+
+    /* A member's damage is still caught through a version 1 record. */
+    std::string damaged = old;
+    const json &saver = report_["members"][1];
+    damaged[size_t(saver["offset"].get<uint64_t>() + 20)] ^= 0x04;
+    EXPECT_EQ(verifyWith(damaged).exitCode, 1);
 }
 
 TEST_P(DamagedPackage, ExtractRefusesNamesThatLeaveItsDirectory)

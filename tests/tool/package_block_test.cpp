@@ -1,6 +1,4 @@
-/* The configuration block as the tool reads and writes it, and the digest
- * record in its producer range. */
-#include "digest_record.h"
+/* The configuration block as the tool reads and writes it. */
 #include "package_block.h"
 #include "tool_test_support.h"
 
@@ -54,34 +52,6 @@ TEST(PackageBlock, FieldTextsEndAtTheirNulOrField)
     std::memset(config.successText, 'w', CONFIG_TEXT_BYTES);
     EXPECT_FALSE(fieldTerminated(config.successText));
     EXPECT_EQ(fieldText(config.successText), std::string(64, 'w'));
-}
-
-TEST(DigestRecord, RoundTripsAndTellsAbsentFromDamaged)
-{
-    DigestRecord record{};
-    record.payloadLength = 123456;
-    record.payloadCrc = 0xDEADBEEF;
-    for (int role = 0; role < ROLE_COUNT; ++role)
-        record.memberCrc[role] = 0x11111111u * uint32_t(role + 1);
-    uint8_t field[CONFIG_TEXT_BYTES];
-    writeDigestRecord(record, field);
-    EXPECT_EQ(std::memcmp(field, "QBDR", 4), 0);
-
-    DigestRecord back{};
-    ASSERT_EQ(readDigestRecord(field, &back), RecordState::PRESENT);
-    EXPECT_EQ(back.payloadLength, record.payloadLength);
-    EXPECT_EQ(back.payloadCrc, record.payloadCrc);
-    for (int role = 0; role < ROLE_COUNT; ++role)
-        EXPECT_EQ(back.memberCrc[role], record.memberCrc[role]);
-
-    for (size_t at : {size_t(4), size_t(9), size_t(20), size_t(37)}) {
-        uint8_t damaged[CONFIG_TEXT_BYTES];
-        std::memcpy(damaged, field, sizeof field);
-        damaged[at] ^= 0x40;
-        EXPECT_EQ(readDigestRecord(damaged, &back), RecordState::DAMAGED) << at;
-    }
-    uint8_t empty[CONFIG_TEXT_BYTES] = {};
-    EXPECT_EQ(readDigestRecord(empty, &back), RecordState::ABSENT);
 }
 
 } // namespace

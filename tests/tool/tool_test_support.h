@@ -4,7 +4,7 @@
 #ifndef QUORBELL_TOOL_TEST_SUPPORT_H
 #define QUORBELL_TOOL_TEST_SUPPORT_H
 
-#include "package_config.h"
+#include "package_format.h"
 
 #include <gtest/gtest.h>
 #include <string>
