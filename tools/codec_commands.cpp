@@ -140,6 +140,10 @@ void registerCodecCommands(CLI::App &app)
     decode->add_option("OUT", decodeArgs.out, "plain file to write")->required();
     decode->add_option("--offset", decodeArgs.offset, "where the stream starts in IN")
         ->default_val(0)
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(
+            [](std::string &value) {
+                return !value.empty() && value[0] == '-' ? std::string("an offset cannot be negative") : std::string();
+            },
+            "BYTES"));
     decode->callback(runDecode);
 }

@@ -3,6 +3,7 @@
 #include "suggest.h"
 #include "tool_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -53,29 +54,43 @@ CLI::App *namedSubcommand(CLI::App &app, int argc, char **argv)
     return nullptr;
 }
 
-/* "did you mean ...?" for the first argument that looks like an option and
- * names none of the subcommand's; empty when nothing is close. */
-std::string optionSuggestion(CLI::App &app, int argc, char **argv)
+bool looksLikeNumber(const std::string &arg)
+{
+    return arg.size() > 1 && arg.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
+/* "unknown option '--stirct'; did you mean '--strict'?" for the first
+ * argument that looks like an option and names none of the command's (or
+ * of the app's); empty when every option is known. Said before anything
+ * else CLI11 found, since a typo is the likelier cause. */
+std::string unknownOption(CLI::App &app, int argc, char **argv)
 {
     CLI::App *command = namedSubcommand(app, argc, argv);
-    std::vector<std::string> known = optionNames(command ? *command : app);
+    std::vector<std::string> known = optionNames(app);
+    if (command)
+        for (const std::string &name : optionNames(*command))
+            known.push_back(name);
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--")
             break;
-        if (arg.size() < 2 || arg[0] != '-')
+        if (arg.size() < 2 || arg[0] != '-' || looksLikeNumber(arg))
             continue;
         arg = arg.substr(0, arg.find('='));
-        bool isKnown = false;
-        for (const std::string &name : known)
-            isKnown = isKnown || name == arg;
-        if (isKnown)
+        if (std::find(known.begin(), known.end(), arg) != known.end())
             continue;
         std::string match = closestMatch(arg, known);
-        if (!match.empty())
-            return "; did you mean '" + match + "'?";
+        return "unknown option '" + arg + "'" + (match.empty() ? "" : "; did you mean '" + match + "'?");
     }
     return std::string();
+}
+
+CLI::App *subcommandNamed(CLI::App &app, const std::string &name)
+{
+    for (CLI::App *sub : app.get_subcommands({}))
+        if (sub->get_name() == name)
+            return sub;
+    return nullptr;
 }
 
 /* `help` and `version` are plain subcommands; `help COMMAND` shows that
@@ -86,7 +101,7 @@ void registerHelpAndVersion(CLI::App &app)
     CLI::App *help = app.add_subcommand("help", "Show this help, or a command's (quorbell help build)");
     help->add_option("command", *topic, "Command to explain");
     help->callback([&app, topic] {
-        CLI::App *command = topic->empty() ? nullptr : app.get_subcommand_ptr(*topic).get();
+        CLI::App *command = topic->empty() ? nullptr : subcommandNamed(app, *topic);
         if (!topic->empty() && !command) {
             std::string match = closestMatch(*topic, subcommandNames(app));
             std::fprintf(stderr, "quorbell: help: unknown command '%s'%s\n", topic->c_str(),
@@ -127,11 +142,9 @@ int main(int argc, char **argv)
         return app.exit(e);
     } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
-    } catch (const CLI::ExtrasError &e) {
-        std::fprintf(stderr, "quorbell: %s%s\n", e.what(), optionSuggestion(app, argc, argv).c_str());
-        return EXIT_USAGE;
     } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "quorbell: %s\n", e.what());
+        std::string unknown = unknownOption(app, argc, argv);
+        std::fprintf(stderr, "quorbell: %s\n", unknown.empty() ? e.what() : unknown.c_str());
         return EXIT_USAGE;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quorbell: %s\n", e.what());
