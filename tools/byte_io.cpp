@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 ToolError systemError(const std::string &what, std::error_code error)
 {
     bool missing = error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
-    std::string reason = error ? error.message() : std::string("failed");
-    return ToolError(missing ? EXIT_USAGE : EXIT_SYSTEM, what + ": " + reason);
+    return ToolError(missing ? EXIT_USAGE : EXIT_SYSTEM, error ? what + ": " + error.message() : what);
 }
 
 uint64_t regularFileSize(const std::string &path, int exitCode)

@@ -92,8 +92,11 @@ void registerInfo(CLI::App &app)
                 std::printf("%s\n", reportJson(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
             else
                 std::fputs(reportText(report).c_str(), stdout);
-            if (!report.problems.empty())
+            if (!report.problems.empty()) {
+                std::fprintf(stderr, "quorbell: %s: damaged: %zu problem%s (listed in the report)\n",
+                             package->c_str(), report.problems.size(), report.problems.size() == 1 ? "" : "s");
                 exitCode = EXIT_DAMAGED;
+            }
         });
     });
 }

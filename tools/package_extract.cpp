@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -95,16 +96,42 @@ void placeAll(std::vector<Placement> &placements, const StagingDirectory &stagin
     }
 }
 
+/* The target directory and any parents extract had to create, taken away
+ * again (when still empty) unless the extract succeeds. */
+class CreatedDirectories {
+public:
+    explicit CreatedDirectories(const fs::path &target)
+    {
+        for (fs::path at = target; !at.empty() && !fs::exists(at); at = at.parent_path())
+            created_.push_back(at);
+        std::error_code error;
+        fs::create_directories(target, error);
+        if (!fs::is_directory(target)) {
+            removeCreated();
+            throw systemError("cannot create directory " + target.u8string(),
+                              error ? error : std::make_error_code(std::errc::not_a_directory));
+        }
+    }
+    ~CreatedDirectories() { removeCreated(); }
+    void keep() { created_.clear(); }
+
+private:
+    void removeCreated()
+    {
+        std::error_code ignored;
+        for (const fs::path &directory : created_)
+            fs::remove(directory, ignored);
+        created_.clear();
+    }
+    std::vector<fs::path> created_; /* deepest first */
+};
+
 } // namespace
 
 ExtractOutcome extractPackage(const std::string &package, const std::string &directory)
 {
     fs::path target = fs::u8path(directory.empty() ? "." : directory);
-    std::error_code error;
-    fs::create_directories(target, error);
-    if (!fs::is_directory(target))
-        throw systemError("cannot create directory " + target.u8string(),
-                          error ? error : std::make_error_code(std::errc::not_a_directory));
+    CreatedDirectories created(target);
 
     /* Inspection judges every member name as build does, so a name that
      * could leave the directory is one of the problems. */
@@ -133,6 +160,7 @@ ExtractOutcome extractPackage(const std::string &package, const std::string &dir
         placements.push_back(p);
     }
     placeAll(placements, staging);
+    created.keep();
     for (const Placement &p : placements)
         outcome.files.push_back({p.destination, fs::file_size(fs::u8path(p.destination))});
     return outcome;

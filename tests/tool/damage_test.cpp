@@ -110,7 +110,7 @@ TEST_P(DamagedPackage, ATruncatedFileFails)
         EXPECT_FALSE(verified.err.empty());
         RunResult extracted = runQuorbell({"extract", path("damaged.exe"), "-C", path("x")});
         EXPECT_EQ(extracted.exitCode, 1) << cut;
-        EXPECT_TRUE(fs::is_empty(path("x"))) << "extract wrote from a damaged package";
+        EXPECT_FALSE(fs::exists(path("x"))) << "extract wrote from a damaged package";
     }
 }
 
@@ -206,7 +206,7 @@ TEST_P(DamagedPackage, ExtractRefusesNamesThatLeaveItsDirectory)
         EXPECT_NE(extracted.err.find("refusing to extract"), std::string::npos) << extracted.err;
         EXPECT_NE(extracted.err.find("saverName"), std::string::npos) << extracted.err;
         EXPECT_FALSE(fs::exists(path("x/evil.scr")) || fs::exists(path("evil.scr")) || fs::exists("/tmp/evil.scr"));
-        EXPECT_TRUE(fs::is_empty(path("x/y"))) << name;
+        EXPECT_FALSE(fs::exists(path("x"))) << name;
     }
 }
 
