@@ -109,7 +109,10 @@ void registerHelpAndVersion(CLI::App &app)
             exitCode = EXIT_USAGE;
             return;
         }
-        std::fputs((command ? command->help() : app.help()).c_str(), stdout);
+        /* app.help() would describe the selected subcommand, help itself. */
+        std::string text = command ? command->help("quorbell")
+                                   : app.get_formatter()->make_help(&app, "quorbell", CLI::AppFormatMode::Normal);
+        std::fputs(text.c_str(), stdout);
     });
     CLI::App *version = app.add_subcommand("version", "Show the version and the installer stub build uses");
     version->callback([] { std::printf("%s\n", versionText().c_str()); });

@@ -94,7 +94,8 @@ TEST_F(CommandLine, ExitCodesAndMessagesFollowOneRule)
     const Row rows[] = {
         {"--version", {"--version"}, 0, "quorbell ", false},
         {"version names the stub", {"version"}, 0, "stub: ", false},
-        {"help", {"help"}, 0, "Exit codes: 0 success", false},
+        {"help", {"help"}, 0, "Subcommands:", false},
+        {"help ends with the exit codes", {"--help"}, 0, "Exit codes: 0 success", false},
         {"help of a command", {"help", "build"}, 0, "--strict", false},
         {"mistyped command", {"biuld"}, 2, "unknown command 'biuld'; did you mean 'build'?", true},
         {"mistyped command after help", {"help", "extrct"}, 2, "did you mean 'extract'?", true},
