@@ -185,6 +185,7 @@ public:
         if (!replaceFile(path_, output, &error))
             throw systemError("cannot write " + output, error);
         path_.clear();
+        registered_.reset();
     }
 
 private:
