@@ -11,6 +11,12 @@
 
 namespace fs = std::filesystem;
 
+ToolError systemError(const std::string &what, std::error_code error)
+{
+    bool missing = error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+    return ToolError(missing ? EXIT_USAGE : EXIT_SYSTEM, error ? what + ": " + error.message() : what);
+}
+
 uint64_t regularFileSize(const std::string &path, int exitCode)
 {
     std::error_code error;
@@ -21,8 +27,10 @@ uint64_t regularFileSize(const std::string &path, int exitCode)
         throw ToolError(exitCode, path + ": not a regular file");
     uint64_t size = fs::file_size(fs::u8path(path), error);
     std::ifstream probe(fs::u8path(path), std::ios::binary);
-    if (error || !probe)
-        throw ToolError(exitCode, path + ": cannot be read");
+    if (!error && !probe)
+        error = errnoError();
+    if (error)
+        throw ToolError(exitCode, path + ": cannot be read: " + error.message());
     return size;
 }
 

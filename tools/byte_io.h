@@ -2,20 +2,32 @@
 #ifndef QUORBELL_BYTE_IO_H
 #define QUORBELL_BYTE_IO_H
 
+#include "exit_codes.h"
+
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
-/* A user-caused failure: bad arguments, unreadable files, corrupt input.
- * `exitCode` is what the command ends with (2 usage/validation, 1 a failed
- * check); `what()` is the one line the user sees. */
+/* A failure the command reports: bad arguments, unreadable files, corrupt
+ * input, a refusing system. `exitCode` is what the command ends with (see
+ * exit_codes.h); `what()` is the one line the user sees. */
 struct ToolError : std::runtime_error {
     int exitCode;
     ToolError(int code, const std::string &message) : std::runtime_error(message), exitCode(code) {}
 };
 
-inline ToolError usageError(const std::string &message) { return ToolError(2, message); }
-inline ToolError checkError(const std::string &message) { return ToolError(1, message); }
+inline ToolError usageError(const std::string &message) { return ToolError(EXIT_USAGE, message); }
+inline ToolError checkError(const std::string &message) { return ToolError(EXIT_DAMAGED, message); }
+
+/* "WHAT: REASON" with the system's reason for `error` ("No space left on
+ * device"). A path that does not exist is the user's mistake (exit 2);
+ * anything else the system's (exit 3). */
+ToolError systemError(const std::string &what, std::error_code error);
+
+/* errno as an error code, for failures of the C and C++ libraries. */
+inline std::error_code errnoError() { return std::error_code(errno, std::generic_category()); }
 
 inline uint16_t readLe16(const unsigned char *p) { return uint16_t(p[0] | (p[1] << 8)); }
 

@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "block_stream.h"
+#include "byte_io.h"
 #include "stream_files.h"
+#include "system_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -29,13 +31,16 @@ void fail(int code, const std::string &message)
     exitCode = code;
 }
 
+void fail(const ToolError &error) { fail(error.exitCode, error.what()); }
+
 bool sameFile(const std::string &a, const std::string &b)
 {
     std::error_code ec;
     return fs::equivalent(a, b, ec);
 }
 
-/* Both files of a command, or a reported usage error (exit 2). */
+/* Both files of a command, or a reported error: exit 2 for a missing input
+ * or a bad pair, 3 when the system refuses the output. */
 struct FilePair {
     PlatformFile in;
     PlatformFile out;
@@ -48,7 +53,7 @@ std::optional<FilePair> openPair(const CodecArgs &args)
     uint64_t inSize = fs::file_size(args.in, ec);
     PlatformFile in = PlatformFile::openForReading(ec ? std::string() : args.in);
     if (ec || !in.valid()) {
-        fail(2, "cannot read " + args.in);
+        fail(EXIT_USAGE, "cannot read " + args.in + ": " + (ec ? ec : lastSystemError()).message());
         return std::nullopt;
     }
     if (sameFile(args.in, args.out)) {
@@ -57,7 +62,7 @@ std::optional<FilePair> openPair(const CodecArgs &args)
     }
     PlatformFile out = PlatformFile::create(args.out);
     if (!out.valid()) {
-        fail(2, "cannot create " + args.out);
+        fail(systemError("cannot create " + args.out, lastSystemError()));
         return std::nullopt;
     }
     return FilePair{std::move(in), std::move(out), inSize};
@@ -82,8 +87,12 @@ void runEncode()
         return;
     }
     if (!encodeToFile(files->in, files->out, uint32_t(files->inSize))) {
+        std::error_code error = lastSystemError();
         discardOutput(files, args.out);
-        fail(1, "writing " + args.out + " failed");
+        if (blockStream.writeFailed)
+            fail(systemError("cannot write " + args.out, error));
+        else
+            fail(systemError("cannot read " + args.in, error));
     }
 }
 
@@ -103,9 +112,10 @@ void runDecode()
     files->in.seekFar(args.offset);
     DecodeOutcome outcome = decodeToFile(files->in, files->out);
     if (!outcome.ok) {
+        std::error_code error = lastSystemError();
         discardOutput(files, args.out);
         if (blockStream.writeFailed)
-            fail(1, "writing " + args.out + " failed");
+            fail(systemError("cannot write " + args.out, error));
         else
             fail(1, args.in + ": the stream at offset " + std::to_string(args.offset) + " is damaged");
         return;
@@ -125,6 +135,12 @@ void registerCodecCommands(CLI::App &app)
     CLI::App *decode = app.add_subcommand("decode", "Unpack the stream that starts at byte N of IN");
     decode->add_option("IN", decodeArgs.in, "file holding the stream")->required();
     decode->add_option("OUT", decodeArgs.out, "plain file to write")->required();
-    decode->add_option("--offset", decodeArgs.offset, "where the stream starts in IN")->default_val(0);
+    decode->add_option("--offset", decodeArgs.offset, "where the stream starts in IN")
+        ->default_val(0)
+        ->check(CLI::Validator(
+            [](std::string &value) {
+                return !value.empty() && value[0] == '-' ? std::string("an offset cannot be negative") : std::string();
+            },
+            "BYTES"));
     decode->callback(runDecode);
 }

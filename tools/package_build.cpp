@@ -1,5 +1,6 @@
 #include "package_build.h"
 
+#include "block_stream.h"
 #include "byte_io.h"
 #include "crc32.h"
 #include "digest_record.h"
@@ -8,11 +9,15 @@
 #include "package_reader.h"
 #include "pe_image.h"
 #include "pe_resources.h"
+#include "pe_signature.h"
+#include "saver_checks.h"
 #include "stream_files.h"
 #include "system_paths.h"
+#include "temp_cleanup.h"
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -33,6 +38,7 @@ struct Stub {
     std::string bytes;
     uint64_t blockOffset;
     PackageConfig config;
+    uint64_t droppedSignatureBytes;
 };
 
 const char *optionOf(MemberRole role)
@@ -85,6 +91,7 @@ Stub readStub(const std::string &path)
     std::optional<PeImage> image = parsePeImage(stub.bytes, &reason);
     if (!image)
         throw usageError("stub " + path + " is not a Windows executable (" + reason + ")");
+    stub.droppedSignatureBytes = dropCertificateTable(stub.bytes, *image);
     std::vector<uint64_t> blocks = findBlocks(stub.bytes, stub.bytes.size());
     if (blocks.size() != 1)
         throw usageError("stub " + path + ": the configuration block was found " + std::to_string(blocks.size()) +
@@ -164,7 +171,8 @@ void checkMemberStart(uint64_t offset, MemberRole role)
                          std::to_string(offset) + ", beyond the 2 GiB the installer can seek to");
 }
 
-/* The whole output path ends up removed unless the build is committed. */
+/* The whole output path ends up removed unless the build is committed,
+ * also when the build is interrupted. */
 class TemporaryOutput {
 public:
     explicit TemporaryOutput(const std::string &output)
@@ -176,6 +184,7 @@ public:
         do
             path_ = (directory / (target.filename().u8string() + ".tmp-" + randomSuffix())).u8string();
         while (fs::exists(fs::u8path(path_)));
+        registered_.emplace(path_);
     }
     ~TemporaryOutput()
     {
@@ -186,16 +195,29 @@ public:
     const std::string &path() const { return path_; }
     void commit(const std::string &output)
     {
-        if (!replaceFile(path_, output))
-            throw checkError("cannot rename " + path_ + " to " + output);
+        std::error_code error;
+        if (!replaceFile(path_, output, &error))
+            throw systemError("cannot write " + output, error);
         path_.clear();
+        registered_.reset();
     }
 
 private:
     std::string path_;
+    std::optional<RegisteredTemporary> registered_;
 };
 
-uint32_t writeStoredMember(const Input &in, PlatformFile &out)
+/* An output that can never be written, refused before any work: one that
+ * names no file, or a folder. */
+void checkOutputPath(const std::string &output)
+{
+    if (output.empty() || fs::u8path(output).filename().empty())
+        throw usageError("-o \"" + output + "\" names no file");
+    if (fs::is_directory(fs::u8path(output)))
+        throw systemError("cannot write " + output, std::make_error_code(std::errc::is_a_directory));
+}
+
+uint32_t writeStoredMember(const Input &in, PlatformFile &out, const std::string &shownAs)
 {
     unsigned char key = MEMBER_LAYOUT[in.role].storedKey;
     std::ifstream file(fs::u8path(in.path), std::ios::binary);
@@ -210,41 +232,45 @@ uint32_t writeStoredMember(const Input &in, PlatformFile &out)
         for (size_t i = 0; i < got; ++i)
             chunk[i] ^= key;
         if (!out.writeAll(chunk.data(), got))
-            throw checkError("cannot write the package");
+            throw systemError("cannot write " + shownAs, lastSystemError());
         left -= got;
     }
     if (left != 0)
-        throw checkError(in.path + " changed while it was read");
+        throw usageError(in.path + " changed while it was read");
     return crc;
 }
 
-uint32_t writePackedMember(const Input &in, PlatformFile &out)
+uint32_t writePackedMember(const Input &in, PlatformFile &out, const std::string &shownAs)
 {
     bool complete = false;
     uint32_t crc = crcOfFileRange(in.path, 0, in.size, 0, &complete);
     PlatformFile file = PlatformFile::openForReading(in.path);
     if (!complete || !file.valid())
-        throw checkError(in.path + ": cannot be read");
-    if (!encodeToFile(file, out, in.size))
-        throw checkError("cannot write the package");
+        throw usageError(in.path + ": cannot be read");
+    if (!encodeToFile(file, out, in.size)) {
+        std::error_code error = lastSystemError();
+        if (blockStream.writeFailed)
+            throw systemError("cannot write " + shownAs, error);
+        throw usageError(in.path + ": cannot be read (it changed while it was packed?)");
+    }
     return crc;
 }
 
 /* Writes stub and payload; returns the record of what was written. */
-DigestRecord writePackage(const std::string &path, const Stub &stub, const PackageConfig &config,
-                          const std::vector<Input> &inputs)
+DigestRecord writePackage(const std::string &path, const std::string &shownAs, const Stub &stub,
+                          const PackageConfig &config, const std::vector<Input> &inputs)
 {
     DigestRecord record{};
     PlatformFile out = PlatformFile::create(path);
     if (!out.valid())
-        throw usageError("cannot create " + path);
+        throw systemError("cannot create " + path, lastSystemError());
     std::string image = stub.bytes;
     encodeBlock(config, reinterpret_cast<unsigned char *>(&image[size_t(stub.blockOffset)]));
     if (!out.writeAll(image.data(), image.size()))
-        throw checkError("cannot write " + path);
+        throw systemError("cannot write " + shownAs, lastSystemError());
     for (const Input &in : inputs) {
         checkMemberStart(out.position(), in.role);
-        record.memberCrc[in.role] = in.packed ? writePackedMember(in, out) : writeStoredMember(in, out);
+        record.memberCrc[in.role] = in.packed ? writePackedMember(in, out, shownAs) : writeStoredMember(in, out, shownAs);
     }
     uint64_t end = out.position();
     if (end - image.size() > MAX_MEMBER_BYTES)
@@ -255,8 +281,8 @@ DigestRecord writePackage(const std::string &path, const Stub &stub, const Packa
 
 /* Writes the finished block, the digest record last since a version 2
  * record covers every other field. */
-void writeBlock(const std::string &path, uint64_t blockOffset, const PackageConfig &config,
-                const DigestRecord &record)
+void writeBlock(const std::string &path, const std::string &shownAs, uint64_t blockOffset,
+                const PackageConfig &config, const DigestRecord &record)
 {
     unsigned char block[CONFIG_BYTES];
     encodePlainBlock(config, block);
@@ -266,7 +292,7 @@ void writeBlock(const std::string &path, uint64_t blockOffset, const PackageConf
     file.seekp(std::streamoff(blockOffset));
     file.write(reinterpret_cast<const char *>(block), CONFIG_BYTES);
     if (!file.flush())
-        throw checkError("cannot write " + path);
+        throw systemError("cannot write " + shownAs, errnoError());
 }
 
 } // namespace
@@ -305,6 +331,7 @@ void refuseOutputOverInput(const std::string &output, const std::vector<std::str
 
 BuildSummary buildPackage(const BuildOptions &o)
 {
+    checkOutputPath(o.output);
     std::vector<Input> inputs = collectInputs(o);
     std::string stubPath = o.stub.empty() ? defaultStubPath() : o.stub;
     std::vector<std::string> inputPaths = {stubPath};
@@ -328,19 +355,31 @@ BuildSummary buildPackage(const BuildOptions &o)
     }
 
     BuildSummary summary{};
+    for (const Input &in : inputs)
+        if (in.role == ROLE_SAVER)
+            summary.warnings = saverWarnings(in.path, in.size, fieldText(config.saverName));
+    if (o.strict && !summary.warnings.empty()) {
+        std::string all = summary.warnings.front();
+        for (size_t i = 1; i < summary.warnings.size(); ++i)
+            all += "; " + summary.warnings[i];
+        throw usageError(all + " (--strict)");
+    }
+    if (stub.droppedSignatureBytes)
+        summary.notes.push_back("the stub's Authenticode signature (" + std::to_string(stub.droppedSignatureBytes) +
+                                " bytes) was dropped: sign the package after building it");
     if (o.progress && o.stored)
         summary.notes.push_back("--progress has no effect in a stored package (the installer shows no progress window)");
     else if (o.progress && o.quiet)
         summary.notes.push_back("--progress has no effect with --quiet (the installer shows no progress window)");
 
     TemporaryOutput temporary(o.output);
-    DigestRecord record = writePackage(temporary.path(), stub, config, inputs);
+    DigestRecord record = writePackage(temporary.path(), o.output, stub, config, inputs);
     bool complete = false;
     record.payloadCrc = crcOfFileRange(temporary.path(), payloadOffset, record.payloadLength, 0, &complete);
     if (!complete)
-        throw checkError("cannot read back " + temporary.path());
+        throw systemError("cannot read back " + temporary.path(), errnoError());
     record.version = DIGEST_RECORD_VERSION;
-    writeBlock(temporary.path(), stub.blockOffset, config, record);
+    writeBlock(temporary.path(), o.output, stub.blockOffset, config, record);
     /* A rewritten image gets a checksum that holds for the whole file. */
     if (o.branding.any() && !updatePeChecksumOfFile(temporary.path()))
         throw checkError("cannot write the checksum of " + temporary.path());

@@ -24,6 +24,7 @@ struct BuildOptions {
     std::optional<std::string> confirm, success, failure, progress;
     std::string stub; /* empty: the default stub beside the tool */
     Branding branding; /* none: the stub's resources as they are */
+    bool strict = false; /* warnings about the saver refuse the build */
 };
 
 struct BuildSummary {
@@ -31,7 +32,8 @@ struct BuildSummary {
     uint64_t payloadOffset;
     uint64_t payloadLength;
     unsigned memberCount;
-    std::vector<std::string> notes; /* options that have no effect, said once each */
+    std::vector<std::string> notes;    /* options that have no effect, a dropped signature */
+    std::vector<std::string> warnings; /* the saver's (saver_checks.h) */
 };
 
 constexpr const char DEFAULT_STUB_NAME[] = "quorbell-setup.exe";
@@ -41,8 +43,10 @@ constexpr unsigned MAX_APPENDED_STREAMS = 2;
 std::string defaultStubPath();
 
 /* Throws ToolError: exit 2 for anything wrong with the options, inputs or
- * stub, before a byte is written; exit 1 when writing fails. On any failure
- * no output file exists afterwards, and an earlier one is left as it was. */
+ * stub (and for saver warnings under `strict`), before a byte is written;
+ * exit 3 with the system's reason when writing fails; exit 1 when the
+ * written package fails its check. On any failure no output file exists
+ * afterwards, and an earlier one is left as it was. */
 BuildSummary buildPackage(const BuildOptions &options);
 
 #endif

@@ -8,11 +8,14 @@
 #include "package_extract.h"
 #include "package_info.h"
 #include "package_reader.h"
+#include "temp_cleanup.h"
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -23,9 +26,17 @@ void runReporting(const std::function<void()> &command)
     } catch (const ToolError &e) {
         std::fprintf(stderr, "quorbell: %s\n", e.what());
         exitCode = e.exitCode;
+    } catch (const std::filesystem::filesystem_error &e) {
+        /* A file operation the code did not expect to fail: the system's reason. */
+        ToolError error = systemError(e.path1().u8string(), e.code());
+        std::fprintf(stderr, "quorbell: %s\n", error.what());
+        exitCode = error.exitCode;
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "quorbell: out of memory\n");
+        exitCode = EXIT_SYSTEM;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quorbell: %s\n", e.what());
-        exitCode = 1;
+        exitCode = EXIT_SYSTEM;
     }
 }
 
@@ -56,9 +67,13 @@ void registerBuild(CLI::App &app)
         ->expected(1)
         ->take_all();
     build->add_option("--stub", options->stub, "Installer to build on (default: quorbell-setup.exe beside quorbell)");
+    build->add_flag("--strict", options->strict, "Refuse the build (exit 2) where it would warn about the saver");
     build->callback([options] {
         runReporting([&] {
+            installInterruptCleanup();
             BuildSummary s = buildPackage(*options);
+            for (const std::string &warning : s.warnings)
+                std::fprintf(stderr, "quorbell: warning: %s\n", warning.c_str());
             for (const std::string &note : s.notes)
                 std::fprintf(stderr, "quorbell: note: %s\n", note.c_str());
             std::printf("%s: %s package, %u members, %llu bytes (payload %llu bytes at %llu)\n",
@@ -80,11 +95,14 @@ void registerInfo(CLI::App &app)
         runReporting([&] {
             PackageReport report = inspectPackage(*package);
             if (*asJson)
-                std::printf("%s\n", reportJson(report).dump(2).c_str());
+                std::printf("%s\n", reportJson(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
             else
                 std::fputs(reportText(report).c_str(), stdout);
-            if (!report.problems.empty())
-                exitCode = 1;
+            if (!report.problems.empty()) {
+                std::fprintf(stderr, "quorbell: %s: damaged: %zu problem%s (listed in the report)\n",
+                             package->c_str(), report.problems.size(), report.problems.size() == 1 ? "" : "s");
+                exitCode = EXIT_DAMAGED;
+            }
         });
     });
 }
@@ -102,8 +120,8 @@ void registerVerify(CLI::App &app)
                 return;
             }
             for (const std::string &problem : report.problems)
-                std::printf("%s: %s\n", package->c_str(), problem.c_str());
-            exitCode = 1;
+                std::fprintf(stderr, "quorbell: %s: %s\n", package->c_str(), problem.c_str());
+            exitCode = EXIT_DAMAGED;
         });
     });
 }
@@ -117,11 +135,12 @@ void registerExtract(CLI::App &app)
     extract->add_option("-C,--directory", *directory, "Directory to write into (default: the current one)");
     extract->callback([package, directory] {
         runReporting([&] {
+            installInterruptCleanup();
             ExtractOutcome outcome = extractPackage(*package, *directory);
             for (const std::string &problem : outcome.problems)
                 std::fprintf(stderr, "quorbell: refusing to extract: %s: %s\n", package->c_str(), problem.c_str());
             if (!outcome.problems.empty())
-                exitCode = 1;
+                exitCode = EXIT_DAMAGED;
             for (const ExtractedFile &file : outcome.files)
                 std::printf("%s (%llu bytes)\n", file.path.c_str(), static_cast<unsigned long long>(file.size));
         });

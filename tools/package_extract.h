@@ -20,7 +20,9 @@ struct ExtractOutcome {
 
 /* All or nothing: a package with any problem (among them names that would
  * leave `directory` or are no Windows file names) writes no member file and
- * returns its problems. Files that are no package throw a check error. */
+ * returns its problems. Files that are no package throw a check error; a
+ * member that cannot be written throws a system error after the files
+ * already placed were taken back, so `directory` is left as it was. */
 ExtractOutcome extractPackage(const std::string &package, const std::string &directory);
 
 #endif

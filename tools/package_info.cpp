@@ -1,11 +1,15 @@
 #include "package_info.h"
 
+#include "display_text.h"
+#include "install_summary.h"
 #include "package_block.h"
 #include "win1252.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using nlohmann::json;
 
@@ -98,16 +102,38 @@ json memberJson(const MemberReport &m)
 
 std::string yesNo(bool value) { return value ? "yes" : "no"; }
 
-std::string memberLine(const MemberReport &m)
+/* The member table's cells as shown; its columns are as wide as their
+ * widest cell, measured in terminal columns. */
+std::vector<std::string> memberCells(const MemberReport &m)
 {
-    char line[512];
     std::string offset = m.reached ? std::to_string(m.offset) : "-";
     std::string packedLength = m.packed && m.decodes ? std::to_string(m.storedLength) : "-";
     std::string crc = !m.decodes ? "-" : hex32(m.plainCrc) + (m.crcMatches ? (*m.crcMatches ? " ok" : " WRONG") : "");
-    std::snprintf(line, sizeof line, "  %-8s %-24s %10" PRIu32 " %10s  %-6s %10s  %-7s %s\n", roleName(m.role),
-                  win1252ToUtf8(m.name).c_str(), m.configuredSize, offset.c_str(), m.packed ? "packed" : "stored",
-                  packedLength.c_str(), yesNo(m.decodes).c_str(), crc.c_str());
-    return line;
+    return {roleName(m.role), win1252ToUtf8(m.name), std::to_string(m.configuredSize), offset,
+            m.packed ? "packed" : "stored", packedLength, yesNo(m.decodes), crc};
+}
+
+std::string memberTable(const std::vector<MemberReport> &members)
+{
+    const std::vector<std::string> header = {"role", "name", "size", "offset", "mode", "packed len", "decodes", "crc-32"};
+    const bool RIGHT_ALIGNED[] = {false, false, true, true, false, true, false, false};
+    std::vector<std::vector<std::string>> rows = {header};
+    for (const MemberReport &m : members)
+        rows.push_back(memberCells(m));
+    std::vector<size_t> widths(header.size(), 0);
+    for (const auto &row : rows)
+        for (size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], displayWidth(row[i]));
+    std::string table;
+    for (const auto &row : rows) {
+        std::string line = " ";
+        for (size_t i = 0; i < row.size(); ++i) {
+            bool last = i + 1 == row.size();
+            line += " " + (RIGHT_ALIGNED[i] ? padLeft(row[i], widths[i]) : last ? row[i] : padRight(row[i], widths[i]));
+        }
+        table += line + "\n";
+    }
+    return table;
 }
 
 /* Appended streams go into the saver's file and share its name field. */
@@ -140,7 +166,9 @@ json reportJson(const PackageReport &r)
         record["payloadCrcMatches"] = r.payloadCrcMatches ? json(*r.payloadCrcMatches) : json(nullptr);
     }
     return json{
-        {"file", r.path},
+        {"formatVersion", INFO_JSON_FORMAT_VERSION},
+        {"summary", installSummary(r)},
+        {"file", validUtf8(r.path)},
         {"fileSize", r.fileSize},
         {"image", {{"pe32Plus", r.image.pe32Plus},
                    {"machine", r.image.machine},
@@ -161,17 +189,14 @@ json reportJson(const PackageReport &r)
 std::string reportText(const PackageReport &r)
 {
     const PackageConfig &c = r.config;
-    std::string out = r.path + ": " + std::to_string(r.fileSize) + " bytes, " + (r.image.pe32Plus ? "PE32+" : "PE32") +
+    std::string out = validUtf8(r.path) + ": " + installSummary(r) + "\n";
+    out += "file: " + std::to_string(r.fileSize) + " bytes, " + (r.image.pe32Plus ? "PE32+" : "PE32") +
                       " image ending at " + std::to_string(r.image.imageEnd) + ", block at " +
                       std::to_string(r.blockOffset) + "\n";
     std::string flags = hex32(c.flags);
     for (const auto &name : flagNames(c.flags))
         flags += " " + name.get<std::string>();
-    auto line = [&out](const char *label, const std::string &value) {
-        char row[320];
-        std::snprintf(row, sizeof row, "  %-14s %s\n", label, value.c_str());
-        out += row;
-    };
+    auto line = [&out](const char *label, const std::string &value) { out += "  " + padRight(label, 14) + " " + value + "\n"; };
     auto quoted = [](const char (&field)[CONFIG_TEXT_BYTES]) { return "\"" + text(field) + "\""; };
     out += "configuration:\n";
     /* The offset and flags, then each member's size and name in package
@@ -199,12 +224,7 @@ std::string reportText(const PackageReport &r)
             record += "; block CRC-32 " + hex32(r.record.blockCrc) + (*r.blockMatches ? " ok" : " WRONG");
     }
     line("digest record", record);
-    char header[160];
-    std::snprintf(header, sizeof header, "  %-8s %-24s %10s %10s  %-6s %10s  %-7s %s\n", "role", "name", "size", "offset",
-                  "mode", "packed len", "decodes", "crc-32");
-    out += std::string("members:\n") + header;
-    for (const MemberReport &m : r.members)
-        out += memberLine(m);
+    out += "members:\n" + memberTable(r.members);
     if (r.payloadEnd)
         out += "payload: " + std::to_string(*r.payloadEnd - uint64_t(c.payloadOffset)) + " bytes, ends at " +
                std::to_string(*r.payloadEnd) + "; " + std::to_string(bytesAfterPayload(r)) + " bytes after it\n";
@@ -220,7 +240,7 @@ std::string reportText(const PackageReport &r)
 std::string verifySummary(const PackageReport &r)
 {
     const PackageConfig &c = r.config;
-    std::string summary = r.path + ": sound: " + ((c.flags & PKG_PACKED) ? "packed" : "stored") + ", " +
+    std::string summary = validUtf8(r.path) + ": OK: " + ((c.flags & PKG_PACKED) ? "packed" : "stored") + ", " +
                           std::to_string(r.members.size()) + " members, payload " +
                           std::to_string(*r.payloadEnd - uint64_t(c.payloadOffset)) + " bytes at " +
                           std::to_string(c.payloadOffset);

@@ -8,10 +8,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+/* Bumped whenever a field of info --json changes meaning or goes away (see
+ * docs/info-json.md); new fields may appear within a version. */
+constexpr int INFO_JSON_FORMAT_VERSION = 1;
+
+/* Every string in it is valid UTF-8 whatever bytes the package holds. */
 nlohmann::json reportJson(const PackageReport &report);
 std::string reportText(const PackageReport &report);
 
-/* "PATH: sound: ..." naming mode, members, payload and what was checked. */
+/* "PATH: OK: ..." naming mode, members, payload and what was checked. */
 std::string verifySummary(const PackageReport &report);
 
 #endif

@@ -1,10 +1,13 @@
 #include "package_reader.h"
 
 #include "block_framing.h"
+#include "block_stream.h"
 #include "byte_io.h"
 #include "member_names.h"
 #include "package_block.h"
 #include "stream_files.h"
+#include "system_paths.h"
+#include "temp_cleanup.h"
 #include "win1252.h"
 
 #include <cinttypes>
@@ -18,15 +21,17 @@ namespace fs = std::filesystem;
 namespace {
 
 /* A private directory for decoded members, removed with everything in it
- * unless the caller keeps the files. */
+ * (also on interruption) unless the caller keeps the files. */
 class ScratchDirectory {
 public:
     explicit ScratchDirectory(const std::string &keepIn)
         : path_(keepIn.empty() ? (fs::temp_directory_path() / ("quorbell-" + randomSuffix())).string() : keepIn),
           owned_(keepIn.empty())
     {
-        if (owned_)
+        if (owned_) {
+            registered_.emplace(path_);
             fs::create_directories(path_);
+        }
     }
     ~ScratchDirectory()
     {
@@ -39,6 +44,7 @@ public:
 private:
     std::string path_;
     bool owned_;
+    std::optional<RegisteredTemporary> registered_;
 };
 
 std::string hex32(uint32_t value)
@@ -156,7 +162,9 @@ void readStoredMember(PackageReport &r, MemberReport &m, const std::string &plai
         std::string bytes = readFileRange(r.path, m.offset, m.configuredSize);
         for (char &b : bytes)
             b = static_cast<char>(static_cast<unsigned char>(b) ^ key);
-        std::ofstream(fs::u8path(plainFile), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream plain(fs::u8path(plainFile), std::ios::binary);
+        if (!plain.write(bytes.data(), std::streamsize(bytes.size())).flush())
+            throw systemError("cannot write " + plainFile, errnoError());
         m.plainFile = plainFile;
     }
 }
@@ -175,12 +183,17 @@ void readPackedMember(PackageReport &r, MemberReport &m, const std::string &plai
     DecodeOutcome outcome{false, true, 0};
     {
         PlatformFile out = PlatformFile::create(plainFile);
-        if (!package.valid() || !out.valid())
-            throw checkError(r.path + ": cannot decode: a file cannot be opened");
+        if (!out.valid())
+            throw systemError("cannot create " + plainFile, lastSystemError());
+        if (!package.valid())
+            throw systemError("cannot read " + r.path, lastSystemError());
         if (package.seek(m.offset))
             outcome = decodeToFile(package, out);
+        /* A full disk is no fault of the package's. */
+        if (!outcome.ok && blockStream.writeFailed)
+            throw systemError("cannot write " + plainFile, lastSystemError());
     }
-    m.plainLength = regularFileSize(plainFile, 1);
+    m.plainLength = regularFileSize(plainFile, EXIT_SYSTEM);
     bool complete = false;
     m.plainCrc = crcOfFileRange(plainFile, 0, m.plainLength, 0, &complete);
     m.plainFile = plainFile;
@@ -294,7 +307,7 @@ PackageReport inspectPackage(const std::string &path, const std::string &keepPla
 {
     PackageReport r{};
     r.path = path;
-    r.fileSize = regularFileSize(path, 1);
+    r.fileSize = regularFileSize(path, EXIT_USAGE);
     std::string reason;
     ByteReader read = [&path](uint64_t offset, uint64_t count) { return readFileRange(path, offset, count); };
     std::optional<PeImage> image = parsePeImage(read, r.fileSize, &reason);

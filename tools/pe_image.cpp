@@ -50,9 +50,10 @@ bool readOptionalHeader(const Fields &f, size_t at, uint16_t size, PeImage &imag
     image.checksum = f.u32(at + 64);
     image.subsystem = f.u16(at + 68);
     uint32_t directoryCount = f.u32(at + countAt);
-    image.certificateOffset = image.certificateSize = 0;
+    image.certificateOffset = image.certificateSize = image.certificateEntryOffset = 0;
     size_t securityAt = directoriesAt + 8 * SECURITY_DIRECTORY;
     if (directoryCount > SECURITY_DIRECTORY && securityAt + 8 <= size) {
+        image.certificateEntryOffset = uint32_t(at + securityAt);
         image.certificateOffset = f.u32(at + securityAt);
         image.certificateSize = f.u32(at + securityAt + 4);
     }
@@ -126,6 +127,7 @@ std::optional<PeImage> parsePeImage(const ByteReader &read, uint64_t fileSize, s
     size_t coffAt = peAt + 4;
     PeImage image{};
     image.machine = h.u16(coffAt);
+    image.characteristics = h.u16(coffAt + 18);
     uint16_t sectionCount = h.u16(coffAt + 2);
     uint32_t symbolsAt = h.u32(coffAt + 8);
     uint32_t symbolCount = h.u32(coffAt + 12);

@@ -20,6 +20,7 @@ struct PeSection {
 
 struct PeImage {
     uint16_t machine;
+    uint16_t characteristics;    /* the COFF header's flags (IMAGE_FILE_DLL...) */
     bool pe32Plus;
     uint16_t subsystem;
     uint32_t sizeOfHeaders;
@@ -27,6 +28,7 @@ struct PeImage {
     uint32_t checksumOffset;     /* file offset of the checksum field */
     uint32_t certificateOffset;  /* the security directory: a file offset, 0 if none */
     uint32_t certificateSize;
+    uint32_t certificateEntryOffset; /* file offset of that directory entry, 0 if none */
     std::vector<PeSection> sections;
     /* One past the last byte the image itself occupies: headers, every
      * section's raw data and the COFF symbol and string tables. Anything

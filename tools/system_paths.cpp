@@ -1,5 +1,6 @@
 #include "system_paths.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -24,14 +25,29 @@ std::string executableDirectory()
 #endif
 }
 
-bool replaceFile(const std::string &from, const std::string &to)
+bool replaceFile(const std::string &from, const std::string &to, std::error_code *error)
 {
 #ifdef _WIN32
     /* Spelled out: a plain rename refuses an existing target here. */
-    return MoveFileExW(fs::u8path(from).c_str(), fs::u8path(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (MoveFileExW(fs::u8path(from).c_str(), fs::u8path(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    if (error)
+        *error = lastSystemError();
+    return false;
 #else
-    std::error_code error;
-    fs::rename(fs::u8path(from), fs::u8path(to), error);
-    return !error;
+    std::error_code failure;
+    fs::rename(fs::u8path(from), fs::u8path(to), failure);
+    if (error)
+        *error = failure;
+    return !failure;
+#endif
+}
+
+std::error_code lastSystemError()
+{
+#ifdef _WIN32
+    return std::error_code(int(GetLastError()), std::system_category());
+#else
+    return std::error_code(errno, std::generic_category());
 #endif
 }

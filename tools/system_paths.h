@@ -1,14 +1,21 @@
-/* The two places the tool needs the operating system itself: where its own
- * executable lies, and replacing a file by another in one step. */
+/* The places the tool needs the operating system itself: where its own
+ * executable lies, replacing a file by another in one step, and why the
+ * last system call failed. */
 #ifndef QUORBELL_SYSTEM_PATHS_H
 #define QUORBELL_SYSTEM_PATHS_H
 
 #include <string>
+#include <system_error>
 
 /* The directory holding the running tool (empty when it cannot be told). */
 std::string executableDirectory();
 
-/* Renames `from` onto `to`, replacing `to` if it exists; false on failure. */
-bool replaceFile(const std::string &from, const std::string &to);
+/* Renames `from` onto `to`, replacing `to` if it exists; false on failure,
+ * with the system's reason in `error` when given. */
+bool replaceFile(const std::string &from, const std::string &to, std::error_code *error = nullptr);
+
+/* Why the last platform file call (CreateFileA, WriteFile...) failed:
+ * GetLastError on Windows, errno elsewhere. Read it straight after the call. */
+std::error_code lastSystemError();
 
 #endif

@@ -1,5 +1,5 @@
 /* Subcommands of the quorbell tool. Each registers itself on the app; the
- * handlers set `exitCode` (0 success, 1 a failed check, 2 a usage error). */
+ * handlers set `exitCode` (exit_codes.h). */
 #ifndef QUORBELL_TOOL_COMMANDS_H
 #define QUORBELL_TOOL_COMMANDS_H
 

@@ -95,10 +95,10 @@ TEST_P(DamagedPackage, AFlippedByteInAnyMemberIsCaughtAndNamed)
         bytes[size_t(target)] ^= 0x10;
         RunResult verified = verifyWith(bytes);
         EXPECT_EQ(verified.exitCode, 1) << role;
-        EXPECT_NE(verified.out.find(role + " '"), std::string::npos) << role << ": " << verified.out;
-        EXPECT_EQ(verified.out.find("sound"), std::string::npos) << verified.out;
-        EXPECT_NE(verified.out.find(packed ? "does not decode" : "differ from the digest record"), std::string::npos)
-            << verified.out;
+        EXPECT_NE(verified.err.find(role + " '"), std::string::npos) << role << ": " << verified.err;
+        EXPECT_TRUE(verified.out.empty()) << verified.out;
+        EXPECT_NE(verified.err.find(packed ? "does not decode" : "differ from the digest record"), std::string::npos)
+            << verified.err;
     }
 }
 
@@ -107,10 +107,10 @@ TEST_P(DamagedPackage, ATruncatedFileFails)
     for (size_t cut : {size_t(1), size_t(5000), package_.size() - size_t(report_["config"]["payloadOffset"]) - 1}) {
         RunResult verified = verifyWith(package_.substr(0, package_.size() - cut));
         EXPECT_EQ(verified.exitCode, 1) << cut;
-        EXPECT_FALSE(verified.out.empty());
+        EXPECT_FALSE(verified.err.empty());
         RunResult extracted = runQuorbell({"extract", path("damaged.exe"), "-C", path("x")});
         EXPECT_EQ(extracted.exitCode, 1) << cut;
-        EXPECT_TRUE(fs::is_empty(path("x"))) << "extract wrote from a damaged package";
+        EXPECT_FALSE(fs::exists(path("x"))) << "extract wrote from a damaged package";
     }
 }
 
@@ -140,7 +140,7 @@ TEST_P(DamagedPackage, WithoutARecordOnlyTheFramingIsChecked)
     std::string damagedRecord = withBlock([](PackageConfig &c) { c.producerRecord[13] ^= 1; });
     verified = verifyWith(damagedRecord);
     EXPECT_EQ(verified.exitCode, 1);
-    EXPECT_NE(verified.out.find("digest record is damaged"), std::string::npos) << verified.out;
+    EXPECT_NE(verified.err.find("digest record is damaged"), std::string::npos) << verified.err;
 }
 
 TEST_P(DamagedPackage, ABlockThatContradictsThePayloadFails)
@@ -170,7 +170,7 @@ TEST_P(DamagedPackage, ABlockThatContradictsThePayloadFails)
     for (const Case &c : cases) {
         RunResult verified = verifyWith(withBlock(c.change));
         EXPECT_EQ(verified.exitCode, 1) << c.label;
-        EXPECT_NE(verified.out.find(c.expected), std::string::npos) << c.label << ": " << verified.out;
+        EXPECT_NE(verified.err.find(c.expected), std::string::npos) << c.label << ": " << verified.err;
     }
 }
 
@@ -206,7 +206,7 @@ TEST_P(DamagedPackage, ExtractRefusesNamesThatLeaveItsDirectory)
         EXPECT_NE(extracted.err.find("refusing to extract"), std::string::npos) << extracted.err;
         EXPECT_NE(extracted.err.find("saverName"), std::string::npos) << extracted.err;
         EXPECT_FALSE(fs::exists(path("x/evil.scr")) || fs::exists(path("evil.scr")) || fs::exists("/tmp/evil.scr"));
-        EXPECT_TRUE(fs::is_empty(path("x/y"))) << name;
+        EXPECT_FALSE(fs::exists(path("x"))) << name;
     }
 }
 
@@ -236,7 +236,7 @@ TEST_F(ToolTest, FilesThatAreNoPackageAreSaidToBeSo)
                 << command[0] << ": " << result.out << result.err;
         }
     }
-    EXPECT_EQ(runQuorbell({"verify", path("missing.exe")}).exitCode, 1);
+    EXPECT_EQ(runQuorbell({"verify", path("missing.exe")}).exitCode, 2);
 }
 
 } // namespace
