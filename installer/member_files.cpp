@@ -166,23 +166,28 @@ MemberPath shortWindowsPath(const char *name)
 
 bool isPlainFileName(const char *name)
 {
-    size_t length = std::strlen(name);
+    static const char FORBIDDEN[] = "\\/:*?\"<>|";
+    unsigned stem = 0, length = 0;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c; ++c, ++length) {
+        if (*c < 0x20)
+            return false;
+        for (const char *f = FORBIDDEN; *f; ++f)
+            if (*c == static_cast<unsigned char>(*f))
+                return false;
+        if (*c == '.' && stem == 0)
+            stem = length;
+    }
     if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ')
         return false;
-    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c; ++c)
-        if (*c < 0x20 || std::strchr("\\/:*?\"<>|", *c))
-            return false;
+    if (stem == 0)
+        stem = length;
 
     /* Windows takes a device name for the device whatever extension follows. */
     static const char DEVICES[][4] = {"CON", "PRN", "AUX", "NUL", "COM", "LPT"};
-    size_t stem = std::strcspn(name, ".");
-    char upperStem[4] = {};
     if (stem != 3 && stem != 4)
         return true;
-    for (size_t i = 0; i < 3; ++i)
-        upperStem[i] = upper(name[i]);
     for (unsigned d = 0; d < sizeof DEVICES / sizeof DEVICES[0]; ++d) {
-        if (std::memcmp(upperStem, DEVICES[d], 3) != 0)
+        if (upper(name[0]) != DEVICES[d][0] || upper(name[1]) != DEVICES[d][1] || upper(name[2]) != DEVICES[d][2])
             continue;
         bool numbered = d >= 4;
         if (stem == 3 ? !numbered : numbered && name[3] >= '1' && name[3] <= '9')
