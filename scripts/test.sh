@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests: host unit tests, the same under
 # AddressSanitizer and UBSan, checks of the Windows builds, and the
-# end-to-end installs under Wine.
+# end-to-end installs under Wine (the 32-bit product on both of its roads).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,4 +9,8 @@ scripts/install-deps.sh
 QB_EXTRA_PRESETS=host-asan scripts/build-all.sh
 
 ctest --preset host -j "$(nproc)"
+# The 32-bit product once more on the emulated road (qemu in a private
+# namespace), which machines whose kernel runs no 32-bit programs take.
+QB_RUN32=emulated ctest --preset host -j "$(nproc)" \
+  -R '^e2e[.]win32[.](template|packed_install|stored_install|upgrade_damaged_packed|planted_dlls)$'
 ctest --preset host-asan -j "$(nproc)" -LE e2e

@@ -382,6 +382,26 @@ case_upgrade_good() {
     check_installed "$W/expected.scr"
 }
 
+# answer_while_running PID...: both copies show a box titled "Quorbell", one
+# after the other; a key meant for the first can land on the second, so
+# every box that comes up is answered until all the copies have ended.
+answer_while_running() {
+    local deadline=$((SECONDS + 90)) window pid running
+    while :; do
+        running=
+        for pid in "$@"; do
+            kill -0 "$pid" 2>/dev/null && running=yes
+        done
+        [ -n "$running" ] || return 0
+        [ $SECONDS -lt $deadline ] || fail "the copies were still running after 90 s"
+        if window=$(qb_find_window Quorbell 1); then
+            xdotool windowfocus "$window" 2>/dev/null
+            xdotool key --clearmodifiers Return
+            qb_wait_window_gone "$window" 2
+        fi
+    done
+}
+
 # Two copies started together: the second waits for the first; both end
 # with exit code 0 and the saver correct.
 case_two_at_once() {
@@ -394,7 +414,7 @@ case_two_at_once() {
     first=$E2E_PID first_log=$E2E_WINE_LOG
     e2e_start_install "$W/two.exe"
     second=$E2E_PID
-    e2e_answer Return Return
+    answer_while_running "$first" "$second"
     qb_wait_pid "$first" 60
     expect_eq "first copy's exit code" "$?" 0
     qb_wait_pid "$second" 60
