@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "block_stream.h"
+#include "file_bytes.h"
 #include "stream_decoder.h"
 #include "stream_encoder.h"
 
@@ -43,18 +42,14 @@ std::string tempPath(const std::string &name) { return tempFolder() + "/" + name
 
 void writeBytes(const std::string &path, const Bytes &bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out)
+    if (!writeFileBytes(path, bytes.data(), bytes.size()))
         throw std::runtime_error("cannot write " + path);
 }
 
 Bytes readBytes(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes = readFileBytes(path);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 MemoryInput memoryInput(const Bytes &bytes, size_t offset)

@@ -14,6 +14,8 @@ using Bytes = std::vector<unsigned char>;
 
 /* A path in this process's own temporary folder (removed at exit). */
 std::string tempPath(const std::string &name);
+/* file_bytes.h over Bytes: writing throws when it fails; a file that
+ * cannot be read reads as empty. */
 void writeBytes(const std::string &path, const Bytes &bytes);
 Bytes readBytes(const std::string &path);
 

@@ -7,18 +7,16 @@ exactly once in initialized data, the progress dialog 1010, the single
 32 x 32 16-colour icon 1020 and the manifest asking for administrator rights
 and naming the supported Windows versions. Its size is reported by
 bench/stub_size.py, not judged here. With --same-as, the image must also
-equal OTHER byte for byte (a second build of the same sources).
+equal OTHER byte for byte (a second build of the same sources). The block's
+facts come from FACTS, the JSON that the build writes from package_format.h.
 
-usage: check_installer_image.py [--same-as OTHER] EXE (pe32|pe32+)
+usage: check_installer_image.py --format FACTS [--same-as OTHER] EXE (pe32|pe32+)
 Exits 77 (skipped) when a file is missing: its Windows build is not there."""
+import json
 import os
 import struct
 import sys
 
-CONFIG_KEY = 0xB3
-CONFIG_BYTES = 640
-SIGNATURE = b"Quorbell package v1\0"
-SIGNATURE_OFFSET = 40
 RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_MANIFEST = 3, 5, 14, 24
 DYNAMIC_BASE, NX_COMPAT = 0x0040, 0x0100
 RELOCS_STRIPPED = 0x0001
@@ -100,8 +98,11 @@ class PeImage:
         return found
 
 
-def check_block(image):
-    scrambled = bytes(b ^ CONFIG_KEY for b in SIGNATURE)
+def check_block(image, facts):
+    key = facts["config_key"]
+    size = facts["config_bytes"]
+    fields = facts["fields"]
+    scrambled = bytes(b ^ key for b in bytes.fromhex(facts["signature_hex"]))
     hits = []
     start = image.data.find(scrambled)
     while start >= 0:
@@ -109,15 +110,16 @@ def check_block(image):
         start = image.data.find(scrambled, start + 1)
     if len(hits) != 1:
         fail("configuration signature found %d times" % len(hits))
-    block_start = hits[0] - SIGNATURE_OFFSET
+    block_start = hits[0] - facts["signature_offset"]
     section = image.section_of_offset(block_start)
     if section is None or section[0] != ".data":
         fail("block not in .data but in %s" % (section and section[0]))
-    if block_start + CONFIG_BYTES > section[3] + min(section[2], section[4]):
+    if block_start + size > section[3] + min(section[2], section[4]):
         fail("block not whole within .data's initialized bytes")
-    block = bytes(b ^ CONFIG_KEY for b in image.data[block_start:block_start + CONFIG_BYTES])
-    payload_offset, saver_size = struct.unpack_from("<iI", block, 4)
-    if payload_offset != 0 or saver_size != 0 or block[64] != 0:
+    block = bytes(b ^ key for b in image.data[block_start:block_start + size])
+    payload_offset = struct.unpack_from("<i", block, fields["payloadOffset"]["offset"])[0]
+    saver_size = struct.unpack_from("<I", block, fields["saverSize"]["offset"])[0]
+    if payload_offset != 0 or saver_size != 0 or block[fields["saverName"]["offset"]] != 0:
         fail("stub block does not unscramble to an empty package")
 
 
@@ -175,6 +177,14 @@ def skip_if_missing(path):
 
 def main():
     args = sys.argv[1:]
+    if args[:1] != ["--format"] or len(args) < 2:
+        fail(__doc__)
+    try:
+        with open(args[1]) as f:
+            facts = json.load(f)
+    except (OSError, ValueError) as error:
+        fail("cannot read the package's facts (build the host tree first): %s" % error)
+    args = args[2:]
     other = None
     if args[:1] == ["--same-as"] and len(args) > 1:
         other = args[1]
@@ -196,7 +206,7 @@ def main():
     if image.subsystem != 2:
         fail("subsystem %d, not Windows GUI" % image.subsystem)
     check_hardening(image)
-    check_block(image)
+    check_block(image, facts)
     resources = image.resources()
     if (RT_DIALOG, 1010) not in resources:
         fail("no dialog 1010")

@@ -39,7 +39,7 @@ TEST_F(ConfigTest, UninterpretedRangesChangeNothing)
     run();
     std::string plainRun = traceText();
 
-    SetUp();
+    startFreshDesktop();
     std::memset(package.config.uninterpreted0, 0x5A, sizeof package.config.uninterpreted0);
     std::memset(package.config.reserved16, 0xFF, sizeof package.config.reserved16);
     std::memset(package.config.signature, 0x11, sizeof package.config.signature);
@@ -52,21 +52,32 @@ TEST_F(ConfigTest, UninterpretedRangesChangeNothing)
     EXPECT_EQ(contents("MYSAVER.SCR"), package.saver);
 }
 
+/* The success text holds 63 characters and its NUL; the failure text fills
+ * all 64 bytes with no NUL at all. */
 TEST_F(ConfigTest, TextFieldsAreReadToAtMost63Characters)
 {
-    const std::string full63(63, 'x');
-    package.setText(package.config.successText, full63);
-    std::memset(package.config.failureText, 'y', CONFIG_TEXT_BYTES); /* no NUL at all */
-    package.install();
-    run();
-    ASSERT_EQ(messageTexts(), std::vector<std::string>{full63});
-
-    SetUp();
-    package.saver.clear();
-    package.setText(package.config.saverName, "");  /* a directory: the saver cannot be written */
-    package.install();
-    run();
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{std::string(63, 'y')});
+    const struct {
+        const char *what;
+        bool failSaver;
+        std::string shown;
+    } cases[] = {
+        {"success", false, std::string(63, 'x')},
+        {"failure", true, std::string(63, 'y')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        startFreshDesktop();
+        package = TestPackage();
+        package.setText(package.config.successText, std::string(63, 'x'));
+        std::memset(package.config.failureText, 'y', CONFIG_TEXT_BYTES);
+        if (c.failSaver) {
+            package.saver.clear();
+            package.setText(package.config.saverName, "");  /* a directory: the saver cannot be written */
+        }
+        package.install();
+        run();
+        EXPECT_EQ(messageTexts(), std::vector<std::string>{c.shown});
+    }
 }
 
 TEST_F(ConfigTest, NoQuestionWindowOrSuccessMessageWithoutTexts)

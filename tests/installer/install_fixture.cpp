@@ -147,7 +147,7 @@ void TestPackage::plantConfig() const
         bytes[i] ^= CONFIG_KEY;
 }
 
-void InstallTest::SetUp()
+void InstallTest::startFreshDesktop()
 {
     resetInstallerState();
     sim::setModulePath(PACKAGE_PATH);

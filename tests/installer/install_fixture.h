@@ -39,8 +39,12 @@ struct TestPackage {
 
 class InstallTest : public ::testing::Test {
 protected:
-    void SetUp() override;
+    void SetUp() override { startFreshDesktop(); }
     void TearDown() override;
+
+    /* The desktop and installer state a fresh process meets. Each test
+     * starts here, and so does each row of a table test; `package` is kept. */
+    void startFreshDesktop();
 
     /* Runs the installer as if started from `argument0`; the program's own
      * module is PACKAGE_PATH unless the test set another (sim::setModulePath). */

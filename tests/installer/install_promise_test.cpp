@@ -130,7 +130,7 @@ class InstallPromise : public InstallTest {
 protected:
     Built build(const Mode &mode)
     {
-        SetUp();
+        startFreshDesktop();
         package = TestPackage();
         package.config.flags = (mode.packed ? PKG_PACKED : 0) | (mode.quiet ? PKG_QUIET : 0);
         package.withRecord = mode.record;
@@ -165,7 +165,7 @@ protected:
     /* One run; true when the promise held. */
     bool runOnce(const Mode &mode, const Built &b, const Damage &damage, const Fault &fault, bool &failed)
     {
-        SetUp();
+        startFreshDesktop();
         const std::string oldBytes[] = {"old lead", "old saver", "old tail", "unrelated",
                                         "[boot]\r\nshell=progman.exe\r\n"};
         for (size_t i = 0; i < 5; ++i)

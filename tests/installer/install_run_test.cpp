@@ -8,9 +8,14 @@ namespace {
 
 class StoredInstallTest : public InstallTest {
 protected:
-    void SetUp() override
+    void SetUp() override { startFreshRun(); }
+
+    /* A fresh desktop and this suite's package: each test and each table
+     * row starts here. */
+    void startFreshRun()
     {
-        InstallTest::SetUp();
+        startFreshDesktop();
+        package = TestPackage();
         package.hasLead = true;
         package.lead = patternBytes(500, 2);
         package.saver = patternBytes(40000, 4);
@@ -95,7 +100,7 @@ TEST_F(StoredInstallTest, QuietModeShowsNoResultButStillAsks)
 {
     for (bool breakSaver : {false, true}) {
         SCOPED_TRACE(breakSaver ? "failure" : "success");
-        SetUp();
+        startFreshRun();
         package.config.flags = PKG_QUIET;
         package.setText(package.config.confirmText, "Install?");
         package.install();
@@ -142,7 +147,7 @@ TEST_F(StoredInstallTest, PackagePathFallsBackToExeSuffix)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.argument0);
-        SetUp();
+        startFreshRun();
         sim::setModulePath("");
         package.install("C:\\Downloads\\setup.exe");
         sim::failCreateFile(c.argument0, 1);
@@ -200,7 +205,7 @@ TEST_F(StoredInstallTest, PayloadOffsetOutsideThePackageFailsBeforeAnyMember)
 {
     for (int32_t offset : {-1, INT32_MIN, 1 << 30}) {
         SCOPED_TRACE(offset);
-        SetUp();
+        startFreshRun();
         package.install();
         package.config.payloadOffset = offset;
         package.plantConfig();
@@ -234,7 +239,7 @@ TEST_F(StoredInstallTest, OneRunAtATime)
 {
     for (bool fail : {false, true}) {
         SCOPED_TRACE(fail ? "failure" : "success");
-        SetUp();
+        startFreshRun();
         package.setText(package.config.confirmText, "Install?");
         package.install();
         if (fail)
@@ -266,7 +271,7 @@ TEST_F(StoredInstallTest, MemberNamesThatAreNotPlainFileNamesFailBeforeWriting)
                  {"", "README.TXT"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.saver + std::string(" / ") + c.tail);
-        SetUp();
+        startFreshRun();
         package.setText(package.config.saverName, c.saver);
         package.setText(package.config.tailName, c.tail);
         package.install();

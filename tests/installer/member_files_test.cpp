@@ -159,7 +159,7 @@ TEST_F(MemberFilesTest, FailedRenameRestoresEveryOldFile)
     const char *const names[MEMBER_FILES] = {"LEAD.DLL", "MYSAVER.SCR", "README.TXT"};
     for (int failing = 1; failing <= 6; ++failing) {
         SCOPED_TRACE(failing);
-        SetUp();
+        startFreshDesktop();
         sim::writeFile(windowsFile("LEAD.DLL"), "old lead");
         sim::writeFile(windowsFile("MYSAVER.SCR"), "old saver");
         for (int member = 0; member < MEMBER_FILES; ++member) {

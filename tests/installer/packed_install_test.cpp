@@ -8,9 +8,14 @@ namespace {
 
 class PackedInstallTest : public InstallTest {
 protected:
-    void SetUp() override
+    void SetUp() override { startFreshRun(); }
+
+    /* A fresh desktop and this suite's package: each test and each table
+     * row starts here. */
+    void startFreshRun()
     {
-        InstallTest::SetUp();
+        startFreshDesktop();
+        package = TestPackage();
         package.config.flags = PKG_PACKED;
         package.lead = patternBytes(12000, 2);
         package.saver = std::string(30000, 'S') + patternBytes(20000, 3);
@@ -38,7 +43,7 @@ TEST_F(PackedInstallTest, InstallsEveryLayout)
 {
     for (const LayoutCase &c : LAYOUT_CASES) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        startFreshRun();
         package.hasLead = c.lead;
         package.append1 = patternBytes(c.append1, 11);
         package.append2 = std::string(c.append2, 'z');
@@ -122,7 +127,7 @@ TEST_F(PackedInstallTest, CorruptedBlockInEachMemberFailsTheRun)
 {
     for (size_t corrupt = 0; corrupt < 4; ++corrupt) {
         SCOPED_TRACE(corrupt);
-        SetUp();
+        startFreshRun();
         package.hasLead = true;
         package.append1 = patternBytes(3000, 5);
         package.install();
@@ -151,7 +156,7 @@ TEST_F(PackedInstallTest, FullDiskFailsTheRunAndStopsDecoding)
 {
     for (bool writeShort : {false, true}) {
         SCOPED_TRACE(writeShort ? "short write" : "failed write");
-        SetUp();
+        startFreshRun();
         package.saver = patternBytes(200000, 3);
         package.install();
         /* Room for one output buffer beyond what packing the package took. */
