@@ -86,7 +86,7 @@ Bytes encodeBytes(const Bytes &plain, uint32_t declared)
     return readBytes(outPath);
 }
 
-Decoded decodeBytes(const Bytes &file, uint32_t offset)
+Decoded decodeBytes(const Bytes &file, uint32_t offset, StreamDecoder decoder)
 {
     std::string inPath = tempPath("decode.in"), outPath = tempPath("decode.out");
     writeBytes(inPath, file);
@@ -95,7 +95,7 @@ Decoded decodeBytes(const Bytes &file, uint32_t offset)
         throw std::runtime_error("cannot open decode files");
     SetFilePointer(in, LONG(offset), nullptr, FILE_BEGIN);
     Decoded result;
-    result.ok = decodeStream(in, out);
+    result.ok = (decoder ? decoder : decodeStream)(in, out);
     result.consumed = blockStream.consumed;
     CloseHandle(in);
     CloseHandle(out);

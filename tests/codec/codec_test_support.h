@@ -28,8 +28,11 @@ struct Decoded {
     uint32_t consumed;
     Bytes output;
 };
-/* decodeStream over a file holding `file`, starting at `offset`. */
-Decoded decodeBytes(const Bytes &file, uint32_t offset = 0);
+/* A whole-stream decoder: decodeStream or decodeStreamFast. */
+using StreamDecoder = bool (*)(HANDLE in, HANDLE out);
+/* `decoder` (decodeStream by default) over a file holding `file`, starting
+ * at `offset`. */
+Decoded decodeBytes(const Bytes &file, uint32_t offset = 0, StreamDecoder decoder = nullptr);
 
 Bytes randomBytes(size_t n, uint32_t seed);
 /* English-like words and punctuation, deterministic. */
