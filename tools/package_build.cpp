@@ -210,21 +210,21 @@ uint32_t writeStoredMember(const Input &in, PlatformFile &out)
     return uint32_t(crc);
 }
 
-uint32_t writePackedMember(const Input &in, PlatformFile &out)
+uint32_t writePackedMember(const Input &in, PlatformFile &out, bool best)
 {
     bool complete = false;
     uint32_t crc = crcOfFileRange(in.path, 0, in.size, 0, &complete);
     PlatformFile file = PlatformFile::openForReading(in.path);
     if (!complete || !file.valid())
         throw checkError(in.path + ": cannot be read");
-    if (!encodeToFile(file, out, in.size))
+    if (!encodeToFile(file, out, in.size, best))
         throw checkError("cannot write the package");
     return crc;
 }
 
 /* Writes stub and payload; returns the record of what was written. */
 DigestRecord writePackage(const std::string &path, const Stub &stub, const PackageConfig &config,
-                          const std::vector<Input> &inputs)
+                          const std::vector<Input> &inputs, bool best)
 {
     DigestRecord record{};
     PlatformFile out = PlatformFile::create(path);
@@ -236,7 +236,7 @@ DigestRecord writePackage(const std::string &path, const Stub &stub, const Packa
         throw checkError("cannot write " + path);
     for (const Input &in : inputs) {
         checkMemberStart(out.position(), in.role);
-        record.memberCrc[in.role] = in.packed ? writePackedMember(in, out) : writeStoredMember(in, out);
+        record.memberCrc[in.role] = in.packed ? writePackedMember(in, out, best) : writeStoredMember(in, out);
     }
     uint64_t end = out.position();
     if (end - image.size() > MAX_MEMBER_BYTES)
@@ -286,8 +286,11 @@ BuildSummary buildPackage(const BuildOptions &o)
     else if (o.progress && o.quiet)
         summary.notes.push_back("--progress has no effect with --quiet (the installer shows no progress window)");
 
+    if (o.best && o.stored)
+        summary.notes.push_back("--best has no effect in a stored package (nothing is packed)");
+
     TemporaryOutput temporary(o.output);
-    DigestRecord record = writePackage(temporary.path(), stub, config, inputs);
+    DigestRecord record = writePackage(temporary.path(), stub, config, inputs, o.best);
     bool complete = false;
     record.payloadCrc = crcOfFileRange(temporary.path(), payloadOffset, record.payloadLength, 0, &complete);
     if (!complete)

@@ -1,7 +1,9 @@
 #include "stream_files.h"
 
+#include "best_encoder.h"
 #include "block_stream.h"
 #include "platform.h"
+#include "fast_decoder.h"
 #include "stream_decoder.h"
 #include "stream_encoder.h"
 
@@ -60,15 +62,15 @@ bool PlatformFile::writeAll(const void *bytes, size_t count)
     return true;
 }
 
-bool encodeToFile(PlatformFile &in, PlatformFile &out, uint32_t length)
+bool encodeToFile(PlatformFile &in, PlatformFile &out, uint32_t length, bool best)
 {
-    return encodeStream(in.handle(), out.handle(), length);
+    return (best ? encodeStreamBest : encodeStream)(in.handle(), out.handle(), length);
 }
 
 DecodeOutcome decodeToFile(PlatformFile &package, PlatformFile &out)
 {
     DecodeOutcome outcome;
-    outcome.ok = decodeStream(package.handle(), out.handle());
+    outcome.ok = decodeStreamFast(package.handle(), out.handle());
     outcome.blockFailed = blockStream.failed;
     outcome.consumed = blockStream.consumed;
     return outcome;
