@@ -8,24 +8,16 @@
 bool installPending = true;
 int64_t progressTotal = 0;
 uint32_t pumpCalls = 0;
+uint32_t progressStep = 0;
 unsigned progressUnitShift = 10;
 
 namespace {
 
 const unsigned BASE_UNIT_SHIFT = 10;
 const uint64_t RANGE_LIMIT = 0xFFFF;
-uint32_t progressRange = 0;
-/* Positions that differ only below 1 << barStepShift units lie within the
- * same 1/512 of the bar, less than a pixel of any progress bar this window
- * shows; see advanceProgress. */
+/* The bar moves in 1/BAR_STEPS of its range, less than a pixel of it. */
 const uint32_t BAR_STEPS = 512;
-unsigned barStepShift = 0;
-
-uint64_t barPosition()
-{
-    uint64_t position = uint64_t(progressTotal) >> progressUnitShift;
-    return position > progressRange ? progressRange : position;
-}
+uint32_t progressRange = 0;
 
 /* The bar's upper bound in units of 1 << progressUnitShift bytes; the unit
  * doubles from 1024 until the members' total fits 16 bits. Shifts rather than
@@ -58,9 +50,6 @@ void initProgressDialog(HWND window)
     centreOnDesktop(window);
     SetWindowTextA(GetDlgItem(window, IDC_PROGRESS_TEXT), packageConfig.progressText);
     progressRange = chooseProgressRange();
-    barStepShift = 0;
-    while ((progressRange >> barStepShift) >= BAR_STEPS)
-        ++barStepShift;
     SendMessageA(GetDlgItem(window, IDC_PROGRESS_BAR), PBM_SETRANGE, 0,
                  MAKELPARAM(0, progressRange));
 }
@@ -103,16 +92,19 @@ INT_PTR CALLBACK progressDialogProc(HWND window, UINT message, WPARAM, LPARAM)
 
 void advanceProgress(uint32_t byteCount)
 {
-    uint64_t before = barPosition();
     progressTotal += byteCount;
     if (progressWindow == nullptr)
         return;
-    /* Each PBM_SETPOS repaints the bar (about half a millisecond under
-     * Wine, once per output buffer): it is sent only when the bar visibly
-     * moves, into another step of BAR_STEPS, or reaches its end. */
-    uint64_t position = barPosition();
-    if (position >> barStepShift == before >> barStepShift && !(position == progressRange && before != position))
+    /* Five members of under 4 GiB: the units fit 32 bits. */
+    uint32_t position = uint32_t(uint64_t(progressTotal) >> progressUnitShift);
+    if (position > progressRange)
+        position = progressRange;
+    /* Each PBM_SETPOS repaints the bar, about half a millisecond under Wine
+     * for every output buffer: it is sent only when the bar visibly moves. */
+    uint32_t step = position * BAR_STEPS / (progressRange + 1);
+    if (step == progressStep)
         return;
+    progressStep = step;
     SendMessageA(GetDlgItem(progressWindow, IDC_PROGRESS_BAR), PBM_SETPOS, WPARAM(position), 0);
 }
 

@@ -15,6 +15,8 @@ extern bool installPending;
 /* Bytes reported so far; 64-bit so no package size can wrap it. */
 extern int64_t progressTotal;
 extern uint32_t pumpCalls;
+/* Where the bar was last put, in 1/512 steps of its range. */
+extern uint32_t progressStep;
 
 /* Bytes per bar unit as a power of two: 1024 (shift 10), or more where the
  * members' total would not fit the bar's 16-bit range. */

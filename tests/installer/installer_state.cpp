@@ -12,4 +12,5 @@ void resetInstallerState()
     installPending = true;
     progressTotal = 0;
     pumpCalls = 0;
+    progressStep = 0;
 }
