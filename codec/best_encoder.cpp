@@ -13,10 +13,10 @@ namespace {
  * shortest-path search over the piece's positions finds the cheapest
  * sequence of literals and matches that covers it; coding that sequence
  * then moves the model on for the next piece. */
-constexpr unsigned PIECE = 2048;
+constexpr unsigned PIECE = 4096;
 /* How many earlier positions with the same three leading bytes are tried
  * per position, nearest first. */
-constexpr unsigned CHAIN_LIMIT = 96;
+constexpr unsigned CHAIN_LIMIT = 512;
 /* The farthest match source: as the plain encoder, never the position
  * about to be overwritten. */
 constexpr unsigned MAX_DISTANCE = WINDOW_SIZE - 1;
