@@ -16,7 +16,7 @@ namespace {
 constexpr unsigned PIECE = 4096;
 /* How many earlier positions with the same three leading bytes are tried
  * per position, nearest first. */
-constexpr unsigned CHAIN_LIMIT = 512;
+constexpr unsigned CHAIN_LIMIT = 256;
 /* The farthest match source: as the plain encoder, never the position
  * about to be overwritten. */
 constexpr unsigned MAX_DISTANCE = WINDOW_SIZE - 1;
