@@ -1,6 +1,7 @@
 /* The C library functions the installer core calls (memcpy, memmove,
- * strnlen) and those the compiler emits for copies and clears (memcpy,
- * memset), for a program without a C runtime.
+ * strnlen, strlen, strchr, strcspn, memcmp) and those the compiler emits
+ * for copies and clears (memcpy, memset), for a program without a C
+ * runtime.
  * Built with -ffreestanding -fno-builtin: the compiler would otherwise turn
  * these very loops back into calls to themselves. */
 #include <stddef.h>
@@ -42,5 +43,40 @@ size_t strnlen(const char *text, size_t limit)
     while (length < limit && text[length] != '\0')
         ++length;
     return length;
+}
+
+size_t strlen(const char *text)
+{
+    size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    return length;
+}
+
+char *strchr(const char *text, int c)
+{
+    for (;; ++text) {
+        if (*text == char(c))
+            return const_cast<char *>(text);
+        if (*text == '\0')
+            return nullptr;
+    }
+}
+
+size_t strcspn(const char *text, const char *reject)
+{
+    size_t n = 0;
+    while (text[n] != '\0' && !strchr(reject, text[n]))
+        ++n;
+    return n;
+}
+
+int memcmp(const void *a, const void *b, size_t count)
+{
+    const unsigned char *p = static_cast<const unsigned char *>(a), *q = static_cast<const unsigned char *>(b);
+    for (; count != 0; --count, ++p, ++q)
+        if (*p != *q)
+            return *p - *q;
+    return 0;
 }
 }
