@@ -1,12 +1,15 @@
-/* Codec throughput and size on a corpus of package payloads, beside gzip -9
- * and gzip -d on the same files in the same run.
+/* Codec throughput and size on a corpus of package payloads, per file, in
+ * total and as one file: the greedy (default) and best encodings, the plain
+ * and fast decoders, beside gzip -9 / gzip -d and xz -6 / xz -d on the same
+ * files in the same run. "f/pl" is the fast decoder's time over the plain
+ * one's, "f/gz" over gzip -d's.
  *
  * usage: codec_bench CORPUS_DIR [SECONDS_PER_MEASUREMENT]
  *
  * Our coder runs in-process from memory to memory, through the codec's own
- * source and sink. gzip runs over files in a RAM-backed folder, as a command as a command over the file
- * named many times at once, so its start-up is spread over megabytes. Each
- * figure is the best of repeated runs. */
+ * source and sink. gzip and xz run over files in a RAM-backed folder, as a
+ * command over the file named many times at once, so their start-up is
+ * spread over megabytes. Each figure is the best of repeated runs. */
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "best_encoder.h"
 #include "block_stream.h"
+#include "fast_decoder.h"
 #include "codec_test_support.h"
 #include "huffman_model.h"
 #include "memory_io.h"
@@ -45,12 +50,12 @@ std::string scratchFolder()
 }
 
 /* Best time of one call of `run`, repeated for the measurement's time and
- * at least five times: on a shared machine single runs get preempted. */
+ * at least `minRuns` times: on a shared machine single runs get preempted. */
 template <typename Run>
-double bestSeconds(Run run)
+double bestSeconds(Run run, int minRuns = 5)
 {
     double best = 1e9, total = 0;
-    for (int runs = 0; runs < 5 || total < secondsPerMeasurement; ++runs) {
+    for (int runs = 0; runs < minRuns || total < secondsPerMeasurement; ++runs) {
         auto start = Clock::now();
         run();
         double took = std::chrono::duration<double>(Clock::now() - start).count();
@@ -60,21 +65,24 @@ double bestSeconds(Run run)
     return best;
 }
 
+using Encoder = bool (*)(CodecSource in, CodecSink out, uint32_t length);
+using Decoder = bool (*)(CodecSource in, CodecSink out);
+
 /* One transfer from `in` into `out`, whose size is set to what was written;
  * `out` has room for the whole result, so the buffers are the only cost. */
-void encodeInto(const Bytes &in, Bytes &out)
+void encodeInto(Encoder encoder, const Bytes &in, Bytes &out)
 {
     MemoryInput source{in.data(), in.size(), 0};
     MemoryOutput sink{out.data(), out.size(), 0};
-    encodeStream(memorySource(source), memorySink(sink), uint32_t(in.size()));
+    encoder(memorySource(source), memorySink(sink), uint32_t(in.size()));
     out.resize(sink.size);
 }
 
-bool decodeInto(const Bytes &in, Bytes &out)
+bool decodeInto(Decoder decoder, const Bytes &in, Bytes &out)
 {
     MemoryInput source{in.data(), in.size(), 0};
     MemoryOutput sink{out.data(), out.size(), 0};
-    bool ok = decodeStream(memorySource(source), memorySink(sink));
+    bool ok = decoder(memorySource(source), memorySink(sink));
     out.resize(sink.size);
     return ok;
 }
@@ -87,73 +95,108 @@ void runShell(const std::string &command)
     }
 }
 
-/* The file named often enough for about 16 MB of plain bytes per run. */
-size_t repetitions(size_t plainSize) { return std::max<size_t>(1, (16u << 20) / std::max<size_t>(plainSize, 1)); }
-
-std::string repeatedArgument(const std::string &path, size_t plainSize)
+/* A command runs over the file named often enough for `runBytes` plain
+ * bytes per run, which spreads its start-up thinly; slow commands get a
+ * smaller run and fewer repeats. Seconds per pass over the file. */
+double toolSeconds(const std::string &command, const std::string &path, size_t plainSize,
+                   size_t runBytes = 16u << 20, int minRuns = 5)
 {
-    size_t times = repetitions(plainSize);
+    size_t times = std::max<size_t>(1, runBytes / std::max<size_t>(plainSize, 1));
     std::string args;
     for (size_t i = 0; i < times; ++i)
         args += " '" + path + "'";
-    return args;
+    return bestSeconds([&] { runShell(command + args + " >/dev/null"); }, minRuns) / double(times);
 }
 
-/* Seconds per pass over one file of `plainSize` plain bytes. */
-double gzipSeconds(const std::string &command, const std::string &path, size_t plainSize)
-{
-    std::string args = repeatedArgument(path, plainSize);
-    return bestSeconds([&] { runShell(command + args + " >/dev/null"); }) / double(repetitions(plainSize));
-}
+/* One coder's figures on one file: packed size and seconds per pass. */
+struct Figures {
+    size_t packed = 0;
+    double encode = 0, decode = 0;
+};
 
 struct Row {
     std::string name;
-    size_t plain = 0, packed = 0, gzipped = 0;
-    double encode = 0, decode = 0, gzipEncode = 0, gzipDecode = 0;
-    bool matchesReference = false, roundTrips = false;
+    size_t plain = 0;
+    Figures greedy, best, gzip, xz;
+    double plainDecode = 0; /* the plain decoder on the greedy stream */
+    bool ok = true;
 };
 
 double mbps(size_t bytes, double seconds) { return double(bytes) / 1e6 / seconds; }
 
-void printRow(const Row &r)
+void addTo(Figures &sum, const Figures &f)
 {
-    std::printf("%-20s %8zu %8zu %6.1f%% %8zu %6.1f%% %8.1f %8.1f %8.1f %8.1f  %s\n", r.name.c_str(), r.plain,
-                r.packed, 100.0 * double(r.packed) / double(r.plain), r.gzipped,
-                100.0 * double(r.gzipped) / double(r.plain), mbps(r.plain, r.encode), mbps(r.plain, r.gzipEncode),
-                mbps(r.plain, r.decode), mbps(r.plain, r.gzipDecode),
-                r.matchesReference && r.roundTrips ? "ok" : "MISMATCH");
+    sum.packed += f.packed;
+    sum.encode += f.encode;
+    sum.decode += f.decode;
 }
 
-Row measure(const fs::path &file)
+void printHeader()
+{
+    std::printf("%-18s %8s | %-27s | %-31s | %-25s | %s\n", "", "", "size %", "encode MB/s",
+                "decode MB/s", "decode time");
+    std::printf("%-18s %8s | %6s %6s %6s %6s | %7s %7s %7s %7s | %6s %6s %6s %6s | %5s %5s  %s\n", "file",
+                "bytes", "greedy", "best", "gz-9", "xz-6", "greedy", "best", "gz-9", "xz-6", "plain", "fast",
+                "gz-d", "xz-d", "f/pl", "f/gz", "check");
+}
+
+void printRow(const Row &r)
+{
+    auto pct = [&](const Figures &f) { return 100.0 * double(f.packed) / double(r.plain); };
+    std::printf("%-18s %8zu | %5.1f%% %5.1f%% %5.1f%% %5.1f%% | %7.1f %7.1f %7.1f %7.1f | %6.1f %6.1f %6.1f %6.1f |"
+                " %5.2f %5.2f  %s\n",
+                r.name.c_str(), r.plain, pct(r.greedy), pct(r.best), pct(r.gzip), pct(r.xz),
+                mbps(r.plain, r.greedy.encode), mbps(r.plain, r.best.encode), mbps(r.plain, r.gzip.encode),
+                mbps(r.plain, r.xz.encode), mbps(r.plain, r.plainDecode), mbps(r.plain, r.greedy.decode),
+                mbps(r.plain, r.gzip.decode), mbps(r.plain, r.xz.decode), r.greedy.decode / r.plainDecode,
+                r.greedy.decode / r.gzip.decode, r.ok ? "ok" : "MISMATCH");
+}
+
+Row measure(const std::string &name, const Bytes &plain)
 {
     Row r;
-    r.name = file.filename().string();
-    Bytes plain = readBytes(file.string());
+    r.name = name;
     r.plain = plain.size();
-    std::string in = scratchFolder() + "/plain", gz = scratchFolder() + "/plain.gz";
+    std::string in = scratchFolder() + "/plain", gz = scratchFolder() + "/plain.gz",
+                xz = scratchFolder() + "/plain.xz";
     writeBytes(in, plain);
 
-    /* Room for any stream of the input: the reference coder's is the one. */
+    /* Room for any stream of the input: the reference coder's is the greedy
+     * one; a best parse that came out far longer would fail its round trip. */
     const Bytes expected = reference::encode(plain);
-    Bytes stream;
-    r.encode = bestSeconds([&] {
-        stream.resize(expected.size() + 1);
-        encodeInto(plain, stream);
-    });
-    r.packed = stream.size();
-    r.matchesReference = stream == expected;
-    Bytes back;
-    r.decode = bestSeconds([&] {
-        back.resize(plain.size());
-        decodeInto(stream, back);
-    });
-    back.resize(plain.size());
-    r.roundTrips = decodeInto(stream, back) && back == plain;
+    auto encodeWith = [&](Encoder encoder, Bytes &stream) {
+        stream.resize(2 * expected.size() + 64);
+        encodeInto(encoder, plain, stream);
+    };
+    auto decodes = [&](Decoder decoder, const Bytes &stream) {
+        Bytes back(plain.size());
+        return decodeInto(decoder, stream, back) && back == plain;
+    };
+    Bytes stream, back(plain.size());
+    r.greedy.encode = bestSeconds([&] { encodeWith(encodeStream, stream); });
+    r.greedy.packed = stream.size();
+    r.ok = stream == expected;
+    /* Decoders alternate run by run, so that both see the same machine. */
+    for (int round = 0; round < 2; ++round) {
+        r.plainDecode = bestSeconds([&] { decodeInto(decodeStream, stream, back); });
+        r.greedy.decode = bestSeconds([&] { decodeInto(decodeStreamFast, stream, back); });
+    }
+    r.ok = r.ok && decodes(decodeStream, stream) && decodes(decodeStreamFast, stream);
+
+    Bytes streamBest;
+    r.best.encode = bestSeconds([&] { encodeWith(encodeStreamBest, streamBest); });
+    r.best.packed = streamBest.size();
+    r.best.decode = bestSeconds([&] { decodeInto(decodeStreamFast, streamBest, back); });
+    r.ok = r.ok && decodes(decodeStream, streamBest) && decodes(decodeStreamFast, streamBest);
 
     runShell("gzip -9 -c '" + in + "' > '" + gz + "'");
-    r.gzipped = fs::file_size(gz);
-    r.gzipEncode = gzipSeconds("gzip -9 -c", in, plain.size());
-    r.gzipDecode = gzipSeconds("gzip -d -c", gz, plain.size());
+    r.gzip.packed = fs::file_size(gz);
+    r.gzip.encode = toolSeconds("gzip -9 -c", in, plain.size());
+    r.gzip.decode = toolSeconds("gzip -d -c", gz, plain.size());
+    runShell("xz -6 -c '" + in + "' > '" + xz + "'");
+    r.xz.packed = fs::file_size(xz);
+    r.xz.encode = toolSeconds("xz -6 -c", in, plain.size(), 2u << 20, 3);
+    r.xz.decode = toolSeconds("xz -d -c", xz, plain.size(), 4u << 20, 3);
     return r;
 }
 
@@ -176,6 +219,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: codec_bench CORPUS_DIR [SECONDS_PER_MEASUREMENT]\n");
         return 2;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 3)
         secondsPerMeasurement = std::atof(argv[2]);
     std::vector<fs::path> files;
@@ -188,26 +232,28 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    std::printf("%-20s %8s %8s %7s %8s %7s %8s %8s %8s %8s\n", "file", "bytes", "packed", "", "gzip -9", "",
-                "enc MB/s", "gzip -9", "dec MB/s", "gzip -d");
+    printHeader();
     Row total;
     total.name = "total";
-    total.matchesReference = total.roundTrips = true;
+    Bytes whole;
     for (const fs::path &file : files) {
-        Row r = measure(file);
+        Bytes plain = readBytes(file.string());
+        whole = whole + plain;
+        Row r = measure(file.filename().string(), plain);
         printRow(r);
         total.plain += r.plain;
-        total.packed += r.packed;
-        total.gzipped += r.gzipped;
-        total.encode += r.encode;
-        total.decode += r.decode;
-        total.gzipEncode += r.gzipEncode;
-        total.gzipDecode += r.gzipDecode;
-        total.matchesReference = total.matchesReference && r.matchesReference;
-        total.roundTrips = total.roundTrips && r.roundTrips;
+        addTo(total.greedy, r.greedy);
+        addTo(total.best, r.best);
+        addTo(total.gzip, r.gzip);
+        addTo(total.xz, r.xz);
+        total.plainDecode += r.plainDecode;
+        total.ok = total.ok && r.ok;
     }
     printRow(total);
+    Row one = measure("corpus as one file", whole);
+    printRow(one);
+    total.ok = total.ok && one.ok;
     printFootprint();
     fs::remove_all(scratchFolder());
-    return total.matchesReference && total.roundTrips ? 0 : 1;
+    return total.ok ? 0 : 1;
 }

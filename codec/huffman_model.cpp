@@ -5,6 +5,7 @@
 #include "block_stream.h"
 
 HuffModel huffModel;
+BitReader bitReader;
 uint8_t offsetHighLen[64];
 uint8_t offsetHighCode[64];
 uint8_t offsetHighByByte[256];
@@ -14,11 +15,7 @@ namespace {
 
 HuffModel &m = huffModel;
 
-/* Bit reader: `bitCount` valid bits in `bitBuf`, the next one in bit 31.
- * The lowest `endBits` of them stand for end markers rather than input. */
-uint32_t bitBuf;
-uint8_t bitCount;
-uint8_t endBits;
+BitReader &br = bitReader;
 
 /* Bit writer: `outBitCount` pending bits in `outBits`, from bit 31 down;
  * fewer than 8 between calls. */
@@ -53,35 +50,35 @@ void buildOffsetTables()
  * as zero bits. endBits saturates: past 32 it already says "read past". */
 void fill()
 {
-    while (bitCount <= 24) {
+    while (br.count <= 24) {
         uint32_t c = streamGetByte();
         if (c == END_MARKER) {
             c = 0;
-            if (endBits < 64)
-                endBits += 8;
+            if (br.endBits < 64)
+                br.endBits += 8;
         }
-        bitBuf |= c << (24 - bitCount);
-        bitCount += 8;
+        br.bits |= c << (24 - br.count);
+        br.count += 8;
     }
 }
 
 inline uint32_t takeBits(unsigned n)
 {
-    if (bitCount < n)
+    if (br.count < n)
         fill();
-    uint32_t bits = bitBuf >> (32 - n);
-    bitBuf <<= n;
-    bitCount = uint8_t(bitCount - n);
+    uint32_t bits = br.bits >> (32 - n);
+    br.bits <<= n;
+    br.count = uint8_t(br.count - n);
     return bits;
 }
 
 inline uint32_t takeBit()
 {
-    if (bitCount == 0)
+    if (br.count == 0)
         fill();
-    uint32_t bit = bitBuf >> 31;
-    bitBuf <<= 1;
-    --bitCount;
+    uint32_t bit = br.bits >> 31;
+    br.bits <<= 1;
+    --br.count;
     return bit;
 }
 
@@ -233,18 +230,18 @@ uint16_t decodeOffset()
 {
     /* The first byte determines the prefix code's length; the code and the
      * six plain bits behind it are then taken in one go. */
-    if (bitCount < 8 + OFFSET_LOW_BITS)
+    if (br.count < 8 + OFFSET_LOW_BITS)
         fill();
-    unsigned b = bitBuf >> 24;
+    unsigned b = br.bits >> 24;
     uint32_t bits = takeBits(offsetLenByByte[b] + OFFSET_LOW_BITS);
     return uint16_t(offsetHighByByte[b] << OFFSET_LOW_BITS | (bits & 0x3F));
 }
 
 void resetBits()
 {
-    bitBuf = 0;
-    bitCount = 0;
-    endBits = 0;
+    br.bits = 0;
+    br.count = 0;
+    br.endBits = 0;
     outBits = 0;
     outBitCount = 0;
 }
@@ -271,6 +268,6 @@ void flushBits()
         streamPutByte(uint8_t(outBits >> 24));
 }
 
-bool readPastEnd() { return bitCount < endBits; }
+bool readPastEnd() { return br.count < br.endBits; }
 
-bool wholeBytesUnread() { return bitCount >= endBits + 8; }
+bool wholeBytesUnread() { return br.count >= br.endBits + 8; }

@@ -52,6 +52,18 @@ uint16_t decodeSymbol();
 void encodeOffset(uint16_t offset);
 uint16_t decodeOffset();
 
+/* The bit reader: `count` valid bits in `bits`, the next one in bit 31,
+ * every bit below them zero; the lowest `endBits` of them stand for end
+ * markers rather than input. Open to the fast decoder, which reads the same
+ * bits its own way inside a block and hands them back here before a block
+ * boundary, so that blocks are read exactly when this reader reads them. */
+struct BitReader {
+    uint32_t bits;
+    uint8_t count;
+    uint8_t endBits;
+};
+extern BitReader bitReader;
+
 /* Clears the bit reader and writer; at the start of every transfer. */
 void resetBits();
 uint16_t readBit();

@@ -19,19 +19,6 @@ bool streamBroken()
     return blockStream.failed;
 }
 
-/* The encoder pads only the last byte, so a sound stream ends with less
- * than a byte unread, and no block after it carries data. Coded data left
- * over means the declared length is not the one the stream was made with. */
-void requireCodedDataUsedUp()
-{
-    if (wholeBytesUnread())
-        blockStream.failed = true;
-    while (!blockStream.failed && blockStream.inCur == blockStream.inEnd && refillInput()) {
-    }
-    if (blockStream.inCur != blockStream.inEnd)
-        blockStream.failed = true;
-}
-
 void putByte(uint16_t &r, unsigned char b)
 {
     streamPutByte(b);
@@ -49,35 +36,55 @@ void decodeBody()
     uint16_t r = WINDOW_START;
     uint32_t count = 0;
     while (count < declaredLength && !blockStream.writeFailed) {
-        uint16_t s = decodeSymbol();
-        if (streamBroken())
+        if (!decodeStep(r, count, declaredLength))
             return;
-        if (s < 256) {
-            putByte(r, uint8_t(s));
-            ++count;
-            continue;
-        }
-        uint16_t offset = decodeOffset();
-        if (streamBroken())
-            return;
-        uint32_t length = s - matchSymbol(0);
-        /* A match never carries the output past the declared length. */
-        if (length > declaredLength - count) {
-            length = declaredLength - count;
-            blockStream.failed = true;
-        }
-        /* Byte by byte: a source overlapping the write position repeats
-         * what was just written. */
-        uint16_t from = (r - offset - 1) & WINDOW_MASK;
-        for (uint32_t k = 0; k < length; ++k)
-            putByte(r, window[(from + k) & WINDOW_MASK]);
-        count += length;
     }
     if (!blockStream.writeFailed)
         requireCodedDataUsedUp();
 }
 
 } // namespace
+
+/* The encoder pads only the last byte, so a sound stream ends with less
+ * than a byte unread, and no block after it carries data. Coded data left
+ * over means the declared length is not the one the stream was made with. */
+void requireCodedDataUsedUp()
+{
+    if (wholeBytesUnread())
+        blockStream.failed = true;
+    while (!blockStream.failed && blockStream.inCur == blockStream.inEnd && refillInput()) {
+    }
+    if (blockStream.inCur != blockStream.inEnd)
+        blockStream.failed = true;
+}
+
+bool decodeStep(uint16_t &r, uint32_t &count, uint32_t declaredLength)
+{
+    uint16_t s = decodeSymbol();
+    if (streamBroken())
+        return false;
+    if (s < 256) {
+        putByte(r, uint8_t(s));
+        ++count;
+        return true;
+    }
+    uint16_t offset = decodeOffset();
+    if (streamBroken())
+        return false;
+    uint32_t length = s - matchSymbol(0);
+    /* A match never carries the output past the declared length. */
+    if (length > declaredLength - count) {
+        length = declaredLength - count;
+        blockStream.failed = true;
+    }
+    /* Byte by byte: a source overlapping the write position repeats
+     * what was just written. */
+    uint16_t from = (r - offset - 1) & WINDOW_MASK;
+    for (uint32_t k = 0; k < length; ++k)
+        putByte(r, window[(from + k) & WINDOW_MASK]);
+    count += length;
+    return true;
+}
 
 void resetWindow()
 {

@@ -33,4 +33,12 @@ void resetWindow();
  * positioned past it (reads come in whole blocks). */
 bool decodeStream(CodecSource in, CodecSink out);
 
+/* The steps of decodeStream, shared with the fast decoder so that both stop
+ * at the same place. decodeStep decodes one symbol at window position `r`,
+ * with `count` of the declared `length` bytes produced, and moves both on;
+ * false when the stream broke there (blockStream.failed). After the last
+ * step, requireCodedDataUsedUp fails a stream with coded data left over. */
+bool decodeStep(uint16_t &r, uint32_t &count, uint32_t length);
+void requireCodedDataUsedUp();
+
 #endif

@@ -11,6 +11,7 @@ uint64_t packageSize = 0;
 uint64_t nextMemberOffset = 0;
 int64_t progressTotal = 0;
 uint32_t pumpCalls = 0;
+uint32_t progressStep = 0;
 unsigned progressUnitShift = 10;
 
 void resetInstallState()
@@ -30,5 +31,6 @@ void resetInstallState()
     nextMemberOffset = 0;
     progressTotal = 0;
     pumpCalls = 0;
+    progressStep = 0;
     progressUnitShift = 10;
 }

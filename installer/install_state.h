@@ -64,6 +64,8 @@ extern uint64_t nextMemberOffset;
 /* Bytes reported to the progress bar so far. */
 extern int64_t progressTotal;
 extern uint32_t pumpCalls;
+/* Where the bar was last put, in 1/512 steps of its range. */
+extern uint32_t progressStep;
 /* Bytes per bar unit as a power of two (see progress_window). */
 extern unsigned progressUnitShift;
 

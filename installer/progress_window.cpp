@@ -8,6 +8,8 @@ namespace {
 
 const unsigned BASE_UNIT_SHIFT = 10;
 const uint64_t RANGE_LIMIT = 0xFFFF;
+/* The bar moves in 1/BAR_STEPS of its range, less than a pixel of it. */
+const uint32_t BAR_STEPS = 512;
 uint32_t progressRange = 0;
 void (*startRun)() = nullptr;
 
@@ -88,9 +90,16 @@ void advanceProgress(uint32_t byteCount)
     progressTotal += byteCount;
     if (progressWindow == nullptr)
         return;
-    uint64_t position = uint64_t(progressTotal) >> progressUnitShift;
+    /* Five members of under 4 GiB: the units fit 32 bits. */
+    uint32_t position = uint32_t(uint64_t(progressTotal) >> progressUnitShift);
     if (position > progressRange)
         position = progressRange;
+    /* Each PBM_SETPOS repaints the bar, about half a millisecond under Wine
+     * for every output buffer: it is sent only when the bar visibly moves. */
+    uint32_t step = position * BAR_STEPS / (progressRange + 1);
+    if (step == progressStep)
+        return;
+    progressStep = step;
     SendMessageA(GetDlgItem(progressWindow, IDC_PROGRESS_BAR), PBM_SETPOS, WPARAM(position), 0);
 }
 

@@ -21,6 +21,7 @@ struct CodecArgs {
     std::string in;
     std::string out;
     uint64_t offset = 0;
+    bool best = false;
 };
 
 CodecArgs encodeArgs, decodeArgs;
@@ -86,7 +87,7 @@ void runEncode()
         fail(2, args.in + " is too large for a stream (4 GiB at most)");
         return;
     }
-    if (!encodeToFile(files->in, files->out, uint32_t(files->inSize))) {
+    if (!encodeToFile(files->in, files->out, uint32_t(files->inSize), args.best)) {
         std::error_code error = lastSystemError();
         discardOutput(files, args.out);
         if (blockStream.writeFailed)
@@ -130,6 +131,7 @@ void registerCodecCommands(CLI::App &app)
     CLI::App *encode = app.add_subcommand("encode", "Pack a file into one stream");
     encode->add_option("IN", encodeArgs.in, "plain file")->required();
     encode->add_option("OUT", encodeArgs.out, "stream file to write")->required();
+    encode->add_flag("--best", encodeArgs.best, "Pack smaller, taking several times longer");
     encode->callback(runEncode);
 
     CLI::App *decode = app.add_subcommand("decode", "Unpack the stream that starts at byte N of IN");

@@ -240,14 +240,14 @@ uint32_t writeStoredMember(const Input &in, PlatformFile &out, const std::string
     return crc;
 }
 
-uint32_t writePackedMember(const Input &in, PlatformFile &out, const std::string &shownAs)
+uint32_t writePackedMember(const Input &in, PlatformFile &out, const std::string &shownAs, bool best)
 {
     bool complete = false;
     uint32_t crc = crcOfFileRange(in.path, 0, in.size, 0, &complete);
     PlatformFile file = PlatformFile::openForReading(in.path);
     if (!complete || !file.valid())
         throw usageError(in.path + ": cannot be read");
-    if (!encodeToFile(file, out, in.size)) {
+    if (!encodeToFile(file, out, in.size, best)) {
         std::error_code error = lastSystemError();
         if (blockStream.writeFailed)
             throw systemError("cannot write " + shownAs, error);
@@ -258,7 +258,7 @@ uint32_t writePackedMember(const Input &in, PlatformFile &out, const std::string
 
 /* Writes stub and payload; returns the record of what was written. */
 DigestRecord writePackage(const std::string &path, const std::string &shownAs, const Stub &stub,
-                          const PackageConfig &config, const std::vector<Input> &inputs)
+                          const PackageConfig &config, const std::vector<Input> &inputs, bool best)
 {
     DigestRecord record{};
     PlatformFile out = PlatformFile::create(path);
@@ -270,7 +270,8 @@ DigestRecord writePackage(const std::string &path, const std::string &shownAs, c
         throw systemError("cannot write " + shownAs, lastSystemError());
     for (const Input &in : inputs) {
         checkMemberStart(out.position(), in.role);
-        record.memberCrc[in.role] = in.packed ? writePackedMember(in, out, shownAs) : writeStoredMember(in, out, shownAs);
+        record.memberCrc[in.role] =
+            in.packed ? writePackedMember(in, out, shownAs, best) : writeStoredMember(in, out, shownAs);
     }
     uint64_t end = out.position();
     if (end - image.size() > MAX_MEMBER_BYTES)
@@ -372,8 +373,11 @@ BuildSummary buildPackage(const BuildOptions &o)
     else if (o.progress && o.quiet)
         summary.notes.push_back("--progress has no effect with --quiet (the installer shows no progress window)");
 
+    if (o.best && o.stored)
+        summary.notes.push_back("--best has no effect in a stored package (nothing is packed)");
+
     TemporaryOutput temporary(o.output);
-    DigestRecord record = writePackage(temporary.path(), o.output, stub, config, inputs);
+    DigestRecord record = writePackage(temporary.path(), o.output, stub, config, inputs, o.best);
     bool complete = false;
     record.payloadCrc = crcOfFileRange(temporary.path(), payloadOffset, record.payloadLength, 0, &complete);
     if (!complete)

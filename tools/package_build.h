@@ -20,6 +20,7 @@ struct BuildOptions {
     std::optional<std::string> saverName, tailName, leadName; /* default: the file's base name */
     std::vector<std::string> appends;
     bool stored = false;
+    bool best = false; /* packed members with the cheaper, slower parse */
     bool quiet = false;
     std::optional<std::string> confirm, success, failure, progress;
     std::string stub; /* empty: the default stub beside the tool */

@@ -55,6 +55,7 @@ void registerBuild(CLI::App &app)
         ->expected(1)
         ->take_all();
     build->add_flag("--stored", options->stored, "Store lead, saver and tail scrambled instead of packing them");
+    build->add_flag("--best", options->best, "Pack smaller, taking several times longer (same installer)");
     build->add_flag("--quiet", options->quiet, "No progress window and no result message");
     build->add_option("--confirm", options->confirm, "Yes/no question asked first");
     build->add_option("--success", options->success, "Message after a successful install");

@@ -10,7 +10,9 @@
 #include <unistd.h>
 #endif
 
+#include "best_encoder.h"
 #include "block_stream.h"
+#include "fast_decoder.h"
 #include "stream_decoder.h"
 #include "stream_encoder.h"
 
@@ -119,15 +121,15 @@ CodecSource PlatformFile::source() { return CodecSource{readFd, contextOf(fd_)};
 
 CodecSink PlatformFile::sink() { return CodecSink{writeFd, contextOf(fd_)}; }
 
-bool encodeToFile(PlatformFile &in, PlatformFile &out, uint32_t length)
+bool encodeToFile(PlatformFile &in, PlatformFile &out, uint32_t length, bool best)
 {
-    return encodeStream(in.source(), out.sink(), length);
+    return (best ? encodeStreamBest : encodeStream)(in.source(), out.sink(), length);
 }
 
 DecodeOutcome decodeToFile(PlatformFile &package, PlatformFile &out)
 {
     DecodeOutcome outcome;
-    outcome.ok = decodeStream(package.source(), out.sink());
+    outcome.ok = decodeStreamFast(package.source(), out.sink());
     outcome.blockFailed = blockStream.failed;
     outcome.consumed = blockStream.consumed;
     return outcome;

@@ -36,11 +36,12 @@ private:
     int fd_;
 };
 
-/* Appends the packed stream of `length` bytes read from `in` to `out`. */
-bool encodeToFile(PlatformFile &in, PlatformFile &out, uint32_t length);
+/* Appends the packed stream of `length` bytes read from `in` to `out`;
+ * `best`: with the cheaper parse of encodeStreamBest. */
+bool encodeToFile(PlatformFile &in, PlatformFile &out, uint32_t length, bool best = false);
 
 struct DecodeOutcome {
-    bool ok;            /* decodeStream's result */
+    bool ok;            /* the decoder's result (decodeStreamFast, alike) */
     bool blockFailed;   /* a block failed its check */
     uint32_t consumed;  /* the framed bytes the stream was measured at */
 };

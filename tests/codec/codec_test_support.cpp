@@ -81,11 +81,11 @@ Bytes encodeBytes(const Bytes &plain, uint32_t declared)
     return stream;
 }
 
-Decoded decodeBytes(const Bytes &file, uint32_t offset)
+Decoded decodeBytes(const Bytes &file, uint32_t offset, StreamDecoder decoder)
 {
     MemoryInput in = memoryInput(file, offset);
     Decoded result;
-    result.ok = decodeStream(memorySource(in), appendingSink(result.output));
+    result.ok = (decoder ? decoder : decodeStream)(memorySource(in), appendingSink(result.output));
     result.consumed = blockStream.consumed;
     return result;
 }

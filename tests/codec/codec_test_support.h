@@ -34,8 +34,10 @@ struct Decoded {
     uint32_t consumed;
     Bytes output;
 };
-/* decodeStream over `file`, starting at `offset`. */
-Decoded decodeBytes(const Bytes &file, uint32_t offset = 0);
+/* A whole-stream decoder: decodeStream or decodeStreamFast. */
+using StreamDecoder = bool (*)(CodecSource in, CodecSink out);
+/* `decoder` (decodeStream by default) over `file`, starting at `offset`. */
+Decoded decodeBytes(const Bytes &file, uint32_t offset = 0, StreamDecoder decoder = nullptr);
 
 Bytes randomBytes(size_t n, uint32_t seed);
 /* English-like words and punctuation, deterministic. */

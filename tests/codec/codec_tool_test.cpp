@@ -51,14 +51,25 @@ TEST(CodecTool, DecodeAtAnOffsetPrintsConsumed)
 
 TEST(CodecTool, RoundTripThroughTheTool)
 {
+    /* Plain encoding and --best: each decodes to the input, --best smaller. */
     const Bytes plain = randomBytes(50000, 2) + textBytes(50000);
-    std::string in = tempPath("plain.bin"), packed = tempPath("plain.qbs"), back = tempPath("plain.back");
+    std::string in = tempPath("plain.bin");
     writeBytes(in, plain);
-    ASSERT_EQ(quorbell({"encode", in, packed}).exitCode, 0);
-    RunResult r = quorbell({"decode", packed, back});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "consumed " + std::to_string(readBytes(packed).size()) + "\n");
-    EXPECT_EQ(readBytes(back), plain);
+    size_t packedSizes[2] = {};
+    for (bool best : {false, true}) {
+        std::string packed = tempPath(best ? "best.qbs" : "plain.qbs"), back = tempPath("plain.back");
+        std::vector<std::string> encode = {"encode", in, packed};
+        if (best)
+            encode.push_back("--best");
+        RunResult e = quorbell(encode);
+        ASSERT_EQ(e.exitCode, 0) << e.err;
+        packedSizes[best] = readBytes(packed).size();
+        RunResult r = quorbell({"decode", packed, back});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "consumed " + std::to_string(packedSizes[best]) + "\n");
+        EXPECT_EQ(readBytes(back), plain) << (best ? "--best" : "default");
+    }
+    EXPECT_LT(packedSizes[true], packedSizes[false]);
 }
 
 TEST(CodecTool, DamagedStreamExitsOneAndLeavesNoOutput)

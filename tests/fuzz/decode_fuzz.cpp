@@ -4,7 +4,9 @@
  *   - `consumed` never runs past the input;
  *   - output never runs past the declared length;
  *   - true only for intact framing, with `consumed` its exact size and
- *     exactly the declared length written.
+ *     exactly the declared length written;
+ *   - the fast decoder does exactly the same: result, `consumed`, failure
+ *     flags and output bytes.
  * The framing is judged independently of the decoder, by the format's own
  * framing reader. */
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "block_framing.h"
 #include "block_stream.h"
+#include "fast_decoder.h"
 #include "memory_io.h"
 #include "stream_decoder.h"
 
@@ -32,11 +35,37 @@ void check(bool condition, const char *promise)
     }
 }
 
-/* The output only needs counting: a sink that takes everything. */
-uint32_t countBytes(void *context, const unsigned char *, uint32_t n)
+/* The output only needs counting and telling apart: a sink that takes
+ * everything, keeping its size and a hash (FNV-1a) of its bytes. */
+struct OutputSummary {
+    uint64_t size = 0;
+    uint64_t hash = 14695981039346656037ull;
+};
+
+uint32_t summarize(void *context, const unsigned char *bytes, uint32_t n)
 {
-    *static_cast<uint64_t *>(context) += n;
+    OutputSummary &out = *static_cast<OutputSummary *>(context);
+    out.size += n;
+    for (uint32_t i = 0; i < n; ++i)
+        out.hash = (out.hash ^ bytes[i]) * 1099511628211ull;
     return n;
+}
+
+struct Decoding {
+    bool ok, failed, writeFailed;
+    uint32_t consumed;
+    OutputSummary output;
+};
+
+Decoding decodeWith(bool (*decoder)(CodecSource, CodecSink), const uint8_t *data, size_t size)
+{
+    MemoryInput in{data, size, 0};
+    Decoding d;
+    d.ok = decoder(memorySource(in), CodecSink{summarize, &d.output});
+    d.failed = blockStream.failed;
+    d.writeFailed = blockStream.writeFailed;
+    d.consumed = blockStream.consumed;
+    return d;
 }
 
 } // namespace
@@ -48,16 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (f.lengthBlockSound && !intact && f.declaredLength > RUN_ON_LIMIT)
         return -1;
 
-    MemoryInput in{data, size, 0};
-    uint64_t outSize = 0;
-    bool ok = decodeStream(memorySource(in), CodecSink{countBytes, &outSize});
-
-    check(blockStream.consumed <= size, "consumed within the input");
-    check(outSize <= f.declaredLength, "output within the declared length");
-    if (ok) {
+    Decoding plain = decodeWith(decodeStream, data, size);
+    check(plain.consumed <= size, "consumed within the input");
+    check(plain.output.size <= f.declaredLength, "output within the declared length");
+    if (plain.ok) {
         check(intact, "true only for intact framing");
-        check(blockStream.consumed == f.length, "consumed is the stream's size");
-        check(outSize == f.declaredLength, "exactly the declared length written");
+        check(plain.consumed == f.length, "consumed is the stream's size");
+        check(plain.output.size == f.declaredLength, "exactly the declared length written");
     }
+
+    Decoding fast = decodeWith(decodeStreamFast, data, size);
+    check(fast.ok == plain.ok && fast.failed == plain.failed && fast.writeFailed == plain.writeFailed,
+          "the fast decoder's result and flags are the plain one's");
+    check(fast.consumed == plain.consumed, "the fast decoder's consumed is the plain one's");
+    check(fast.output.size == plain.output.size && fast.output.hash == plain.output.hash,
+          "the fast decoder writes the plain one's bytes");
     return 0;
 }

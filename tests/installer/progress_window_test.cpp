@@ -110,13 +110,46 @@ TEST_F(ProgressTest, RangeAndPositionsFitTheBar)
         EXPECT_EQ(uint32_t(1) << progressUnitShift, c.unit);
         ASSERT_EQ(sim::dialog().ranges.size(), 1u);
         EXPECT_EQ(sim::dialog().ranges[0], MAKELPARAM(0, c.range));
-        ASSERT_EQ(sim::dialog().positions.size(), 3u);
         const int64_t total = 1048576 + 2 * int64_t(0x7FFFFFFF);
         EXPECT_EQ(progressTotal, total);
-        EXPECT_EQ(sim::dialog().positions[0], std::min<WPARAM>(1048576 / c.unit, c.range));
-        /* Past the configured total the bar is held at its end. */
-        EXPECT_EQ(sim::dialog().positions[2], std::min<WPARAM>(WPARAM(total / c.unit), c.range));
+        /* The bar is told only where it moves, and past the configured
+         * total it is held at its end. */
+        const std::vector<WPARAM> &positions = sim::dialog().positions;
+        for (size_t i = 1; i < positions.size(); ++i)
+            EXPECT_LT(positions[i - 1], positions[i]);
+        ASSERT_EQ(positions.empty(), c.range == 0) << c.range;
+        if (!positions.empty()) {
+            EXPECT_EQ(positions.back(), std::min<WPARAM>(WPARAM(total / c.unit), c.range));
+        }
     }
+}
+
+INT_PTR CALLBACK flushSixtyMegabytesDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        return progressDialogProc(window, message, wParam, lParam);
+    if (message == WM_PAINT) {
+        for (int i = 0; i < 6144; ++i)
+            advanceProgress(10240);
+        closeProgress();
+    }
+    return FALSE;
+}
+
+TEST_F(ProgressTest, BarIsToldOnlyWhereItVisiblyMoves)
+{
+    /* 60 MiB in 10 KB buffers: 6144 reports. The bar takes a step at least
+     * every 1/512 of its range and ends within the last one. */
+    packageConfig = PackageConfig{};
+    packageConfig.saverSize = 60u << 20;
+    DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, flushSixtyMegabytesDialog, 0);
+    const std::vector<WPARAM> &positions = sim::dialog().positions;
+    ASSERT_FALSE(positions.empty());
+    EXPECT_LE(positions.size(), 513u);
+    EXPECT_GE(positions.size(), 256u);
+    EXPECT_GE(positions.back(), WPARAM(61440 - 61440 / 512));
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_LE(positions[i] - positions[i - 1], WPARAM(61440 / 256));
 }
 
 TEST_F(ProgressTest, WindowIsCentredOnePixelLarger)

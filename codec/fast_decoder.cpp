@@ -1,0 +1,318 @@
+#include "fast_decoder.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "block_stream.h"
+#include "huffman_model.h"
+#include "stream_decoder.h"
+
+namespace {
+
+BlockStream &bs = blockStream;
+HuffModel &m = huffModel;
+
+/* A symbol's code is at most 21 bits: a leaf d levels deep needs a root
+ * weight of at least Fibonacci(d + 2), and the root stays below
+ * WEIGHT_LIMIT = 32768 < Fibonacci(24). A descent that starts with this
+ * many bits in the register never runs dry. */
+constexpr unsigned DESCENT_BITS = 32;
+constexpr unsigned OFFSET_BITS = 8 + 6;
+/* The plain reader's fill: from empty it takes four bytes; it takes bytes
+ * while it holds 24 bits or fewer. */
+constexpr unsigned READER_BITS = 32;
+
+/* A step (a symbol and its offset) runs here only with this many bytes
+ * left in the block buffer: the register's two loads of eight bytes need
+ * 15, and the plain reader, whose fills are counted along, would by the
+ * step's end have asked for at most 8 bytes past where the step began (up
+ * to 32 bits beyond the 35 a step takes at most). So no block is ever read
+ * here: blocks are read by the plain reader alone, at the very symbol at
+ * which decodeStream reads them, and a damaged stream stops alike. */
+constexpr ptrdiff_t STEP_MARGIN = 16;
+
+void countBytes(unsigned n)
+{
+    bs.byteTicks += n;
+    if (bs.byteTicks >= TICK_BYTES) {
+        bs.byteTicks -= TICK_BYTES;
+        if (onTick)
+            onTick();
+    }
+}
+
+/* `count` valid bits in `bits`, the next one in bit 63, every bit below
+ * them zero. `readerCount` is what bitReader.count would be had the plain
+ * reader taken the same bits: it decides where the bits are handed back,
+ * and the byte counts for onTick follow its fills, so ticks come as with
+ * decodeStream. */
+struct FastReader {
+    uint64_t bits;
+    unsigned count;
+    unsigned readerCount;
+};
+
+inline uint64_t loadBigEndian(const unsigned char *bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return word;
+#else
+    return __builtin_bswap64(word);
+#endif
+}
+
+/* Tops the register up to at least 56 bits with one load of eight bytes,
+ * taking the whole bytes that fit; STEP_MARGIN keeps the load inside the
+ * block buffer. */
+inline void refill(FastReader &f)
+{
+    unsigned take = (63 - f.count) >> 3;
+    f.bits |= loadBigEndian(bs.inCur) >> f.count;
+    f.count += take * 8;
+    f.bits &= ~(~uint64_t(0) >> f.count);
+    bs.inCur += take;
+}
+
+void takeOverReader(FastReader &f)
+{
+    f.bits = uint64_t(bitReader.bits) << 32;
+    f.count = f.readerCount = bitReader.count;
+}
+
+/* Leaves bitReader and the block buffer as the plain reader would have
+ * them: the register's bits past the reader's are put back (they are still
+ * in the buffer), bits the reader would already hold are loaded. */
+void handBackReader(FastReader &f)
+{
+    while (f.count < f.readerCount) {
+        f.bits |= uint64_t(*bs.inCur++) << (56 - f.count);
+        f.count += 8;
+    }
+    unsigned n = f.readerCount;
+    bitReader.bits = uint32_t((f.bits & ~(~uint64_t(0) >> n)) >> 32);
+    bitReader.count = uint8_t(n);
+    bitReader.endBits = 0;
+    bs.inCur -= (f.count - n) / 8;
+}
+
+/* The highest index whose weight is still below k, searching up from
+ * `from` (whose weight is below k); the 0xFFFF sentinel ends every search. */
+inline unsigned lastIndexBelow(unsigned k, unsigned from)
+{
+    unsigned lo = from, stride = 1;
+    while (lo + stride < NODE_COUNT && m.weight[lo + stride] < k) {
+        lo += stride;
+        stride *= 2;
+    }
+    unsigned hi = lo + stride < NODE_COUNT ? lo + stride : NODE_COUNT;
+    while (hi - lo > 1) {
+        unsigned mid = (lo + hi) / 2;
+        if (m.weight[mid] < k)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+inline void adoptChildren(unsigned node)
+{
+    unsigned c = m.child[node];
+    m.parent[c] = uint16_t(node);
+    if (c < NODE_COUNT)
+        m.parent[c + 1] = uint16_t(node);
+}
+
+/* Raises node c to k = weight[c] + 1 by swapping it with the last node
+ * below k; returns where c's subtree now is. */
+inline unsigned swapUp(unsigned c, unsigned k)
+{
+    unsigned l = lastIndexBelow(k, c + 1);
+    m.weight[c] = m.weight[l];
+    m.weight[l] = uint16_t(k);
+    uint16_t i = m.child[c];
+    m.child[c] = m.child[l];
+    m.child[l] = i;
+    adoptChildren(c);
+    adoptChildren(l);
+    return l;
+}
+
+/* bumpSymbol for the symbol just decoded, whose leaf hangs off path[depth
+ * - 1]; path[0] is a child of the root. Up to the first swap the nodes to
+ * raise are the descent's own, so no parent link is read; after it the
+ * walk goes on by parent links as in bumpSymbol. */
+inline void bumpAlongPath(uint16_t s, const uint16_t *path, unsigned depth)
+{
+    if (m.weight[ROOT] == WEIGHT_LIMIT) {
+        bumpSymbol(s);
+        return;
+    }
+    for (unsigned i = depth; i-- > 0;) {
+        unsigned c = path[i];
+        unsigned k = ++m.weight[c];
+        if (k > m.weight[c + 1]) {
+            c = m.parent[swapUp(c, k)];
+            while (c != 0) {
+                k = ++m.weight[c];
+                if (k > m.weight[c + 1])
+                    c = swapUp(c, k);
+                c = m.parent[c];
+            }
+            return;
+        }
+    }
+    ++m.weight[ROOT];
+}
+
+inline uint16_t decodeSymbolFast(FastReader &f)
+{
+    if (f.count < DESCENT_BITS)
+        refill(f);
+    uint16_t path[DESCENT_BITS];
+    unsigned depth = 0;
+    uint64_t bits = f.bits;
+    unsigned c = m.child[ROOT];
+    do {
+        c += unsigned(bits >> 63);
+        bits <<= 1;
+        path[depth++] = uint16_t(c);
+        c = m.child[c];
+    } while (c < NODE_COUNT);
+    f.bits = bits;
+    f.count -= depth;
+    /* The plain reader fills once it is empty and wants a bit. */
+    if (depth > f.readerCount) {
+        f.readerCount += READER_BITS;
+        countBytes(READER_BITS / 8);
+    }
+    f.readerCount -= depth;
+    uint16_t s = uint16_t(c - NODE_COUNT);
+    bumpAlongPath(s, path, depth);
+    return s;
+}
+
+inline uint16_t decodeOffsetFast(FastReader &f)
+{
+    if (f.count < OFFSET_BITS)
+        refill(f);
+    unsigned b = unsigned(f.bits >> 56);
+    unsigned n = offsetLenByByte[b] + 6u;
+    unsigned v = unsigned(f.bits >> (64 - n));
+    f.bits <<= n;
+    f.count -= n;
+    /* The plain reader fills to more than 24 bits when it holds fewer than
+     * OFFSET_BITS. */
+    if (f.readerCount < OFFSET_BITS) {
+        unsigned bytes = (READER_BITS - f.readerCount) / 8;
+        f.readerCount += 8 * bytes;
+        countBytes(bytes);
+    }
+    f.readerCount -= n;
+    return uint16_t(offsetHighByByte[b] << 6 | (v & 0x3F));
+}
+
+/* Copies `length` bytes from `from` in the window to r and to the output
+ * buffer, which has room for more than `length` bytes. Byte by byte where
+ * the source overlaps the bytes being written (they repeat); otherwise
+ * through the output buffer in two block copies. */
+void copyMatch(uint16_t &r, unsigned from, unsigned length)
+{
+    unsigned char *out = bs.outCur;
+    if (from + length <= WINDOW_SIZE && r + length <= WINDOW_SIZE) {
+        if (from > r || r - from >= length) {
+            std::memcpy(out, window + from, length);
+            std::memcpy(window + r, out, length);
+        } else {
+            const unsigned char *src = window + from;
+            unsigned char *dst = window + r;
+            for (unsigned k = 0; k < length; ++k)
+                out[k] = dst[k] = src[k];
+        }
+    } else {
+        for (unsigned k = 0; k < length; ++k)
+            out[k] = window[(r + k) & WINDOW_MASK] = window[(from + k) & WINDOW_MASK];
+    }
+    bs.outCur += length;
+    countBytes(length);
+    r = uint16_t((r + length) & WINDOW_MASK);
+}
+
+void putByte(uint16_t &r, unsigned char b)
+{
+    window[r] = b;
+    r = (r + 1) & WINDOW_MASK;
+    *bs.outCur++ = b;
+    if (bs.outCur >= bs.outLimit)
+        flushOutput();
+    else
+        countBytes(1);
+}
+
+/* decodeStep's work, step after step, while the block buffer has
+ * STEP_MARGIN bytes; none of these steps can break the stream but a match
+ * past the declared length, which ends the steps with count at `length`. */
+void decodeFastSteps(uint16_t &r, uint32_t &count, uint32_t length)
+{
+    FastReader f;
+    takeOverReader(f);
+    do {
+        uint16_t s = decodeSymbolFast(f);
+        if (s < 256) {
+            putByte(r, uint8_t(s));
+            ++count;
+            continue;
+        }
+        uint16_t offset = decodeOffsetFast(f);
+        uint32_t n = s - matchSymbol(0);
+        if (n > length - count) {
+            n = length - count;
+            bs.failed = true;
+        }
+        unsigned from = (r - offset - 1) & WINDOW_MASK;
+        if (uint32_t(bs.outLimit - bs.outCur) > n) {
+            copyMatch(r, from, n);
+        } else {
+            for (uint32_t k = 0; k < n; ++k)
+                putByte(r, window[(from + k) & WINDOW_MASK]);
+        }
+        count += n;
+    } while (count < length && !bs.writeFailed && bs.inEnd - bs.inCur >= STEP_MARGIN);
+    handBackReader(f);
+}
+
+void decodeBodyFast()
+{
+    uint32_t declaredLength = readDeclaredLength();
+    if (declaredLength == 0)
+        return;
+    initModel();
+    resetWindow();
+    uint16_t r = WINDOW_START;
+    uint32_t count = 0;
+    while (count < declaredLength && !bs.writeFailed) {
+        if (bitReader.endBits == 0 && bs.inEnd - bs.inCur >= STEP_MARGIN)
+            decodeFastSteps(r, count, declaredLength);
+        else if (!decodeStep(r, count, declaredLength))
+            return;
+    }
+    if (!bs.writeFailed)
+        requireCodedDataUsedUp();
+}
+
+} // namespace
+
+bool decodeStreamFast(CodecSource in, CodecSink out)
+{
+    resetBits();
+    beginDecode(in, out);
+    decodeBodyFast();
+    finishInput();
+    /* As decodeStream: a damaged stream's output is discarded, none of it
+     * written. */
+    if (!bs.failed)
+        finishOutput();
+    return !bs.failed && !bs.writeFailed;
+}
