@@ -205,7 +205,7 @@ TEST_F(Branding, VerifyReportsADamagedResourceSection)
     write("damaged.exe", bytes);
     RunResult verified = runQuorbell({"verify", path("damaged.exe")});
     EXPECT_EQ(verified.exitCode, 1);
-    EXPECT_NE(verified.out.find("the resource section is malformed"), std::string::npos) << verified.out;
+    EXPECT_NE(verified.err.find("the resource section is malformed"), std::string::npos) << verified.err;
 }
 
 TEST_F(Branding, SignedBrandedPackageStillVerifies)
