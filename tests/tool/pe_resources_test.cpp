@@ -108,7 +108,8 @@ TEST_F(InstallerResources, GrowingTheSectionMovesOnlyTheRelocations)
         EXPECT_EQ(directoryRva(rewritten, *after, 5), newReloc.virtualAddress);
         EXPECT_EQ(directoryRva(rewritten, *after, 2), newRsrc.virtualAddress);
         uint32_t sizeOfImage = optionalField(rewritten, *after, 56);
-        EXPECT_EQ(sizeOfImage, (newReloc.virtualAddress + newReloc.virtualSize + 0xFFF) & ~0xFFFu);
+        uint32_t alignment = optionalField(rewritten, *after, 32);
+        EXPECT_EQ(sizeOfImage, (newReloc.virtualAddress + newReloc.virtualSize + alignment - 1) & ~(alignment - 1));
         EXPECT_EQ(after->checksum, peChecksum(rewritten));
 
         std::optional<std::vector<Resource>> back = readResources(rewritten, &reason);
