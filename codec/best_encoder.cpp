@@ -1,6 +1,5 @@
 #include "best_encoder.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "block_stream.h"
@@ -9,16 +8,12 @@
 
 namespace {
 
-/* The input is parsed in pieces of PIECE bytes. For each piece the
- * matches at every position are found once; a shortest-path search over
- * the piece's positions then finds the cheapest sequence of literals and
- * matches that covers it, first under the model's symbol costs at its
- * start, then (PASSES in all) under the costs the previous parse's symbols
- * would lead the model to. Coding the last parse moves the model on for
- * the next piece. Smaller pieces, larger ones and more passes were all
- * measured no better. */
+/* The input is parsed in pieces of PIECE bytes. For each piece the code
+ * lengths of the model are taken as they stand at its start, and a
+ * shortest-path search over the piece's positions finds the cheapest
+ * sequence of literals and matches that covers it; coding that sequence
+ * then moves the model on for the next piece. */
 constexpr unsigned PIECE = 4096;
-constexpr int PASSES = 2;
 /* How many earlier positions with the same three leading bytes are tried
  * per position, nearest first. */
 constexpr unsigned CHAIN_LIMIT = 256;
@@ -46,32 +41,15 @@ constexpr uint32_t CHAIN_SPAN = 8192;
 uint32_t chainHead[1u << HASH_BITS];
 uint32_t chainPrev[CHAIN_SPAN];
 
-/* The matches found at each position of the piece, kept for the repeated
- * parses: runs of (longest length, offset) in increasing length, each
- * standing for every length above the previous run's up to its own, with
- * its offset the nearest source of those lengths. matchStart[i] indexes
- * position i's first run; matchStart[n] ends the last. */
-struct MatchRun {
-    uint8_t length;
-    uint16_t offset;
-};
-constexpr unsigned RUNS_PER_POSITION = LOOKAHEAD - MATCH_THRESHOLD;
-MatchRun matchRuns[PIECE * RUNS_PER_POSITION];
-uint32_t matchStart[PIECE + 1];
-
 /* Per position of a piece: the cheapest cost of reaching it and the last
  * step of that path (length 1 is a literal). */
 uint32_t pathCost[PIECE + 1];
 uint8_t stepLength[PIECE + 1];
 uint16_t stepOffset[PIECE + 1];
 
-/* Costs in sixteenths of a bit: a symbol's is the information of its
- * weight under the model, log2(root weight / leaf weight), which the
- * adaptive tree's code lengths follow as it moves; an offset's is its
- * fixed code length. */
-constexpr uint32_t COST_SCALE = 16;
-uint32_t symbolCost[SYMBOL_COUNT];
-uint32_t offsetCost[WINDOW_SIZE];
+/* Code lengths, in bits, under the model as it stands. */
+uint8_t symbolBits[SYMBOL_COUNT];
+uint8_t offsetBits[WINDOW_SIZE];
 
 inline const unsigned char *at(uint32_t position) { return text + (position - textBase); }
 
@@ -101,19 +79,23 @@ void insertPosition(uint32_t position)
     chainHead[h] = position;
 }
 
-void takeSymbolCosts()
+/* Code lengths from the tree: a node's depth is one more than its
+ * parent's, and a parent always has the higher index (its weight is the
+ * greater), so one pass downwards from the root settles them all. */
+void takeCodeLengths()
 {
-    double root = huffModel.weight[ROOT];
-    for (unsigned s = 0; s < SYMBOL_COUNT; ++s) {
-        double leaf = huffModel.weight[huffModel.parent[s + NODE_COUNT]];
-        symbolCost[s] = uint32_t(std::lround(COST_SCALE * std::log2(root / leaf)));
-    }
+    static uint8_t depth[NODE_COUNT];
+    depth[ROOT] = 0;
+    for (unsigned i = ROOT; i-- > 0;)
+        depth[i] = uint8_t(depth[huffModel.parent[i]] + 1);
+    for (unsigned s = 0; s < SYMBOL_COUNT; ++s)
+        symbolBits[s] = depth[huffModel.parent[s + NODE_COUNT]];
 }
 
-void takeOffsetCosts()
+void takeOffsetLengths()
 {
     for (unsigned o = 0; o < WINDOW_SIZE; ++o)
-        offsetCost[o] = COST_SCALE * (offsetHighLen[o >> 6] + 6u);
+        offsetBits[o] = uint8_t(offsetHighLen[o >> 6] + 6);
 }
 
 inline unsigned commonLength(const unsigned char *a, const unsigned char *b, unsigned limit)
@@ -124,10 +106,10 @@ inline unsigned commonLength(const unsigned char *a, const unsigned char *b, uns
     return n;
 }
 
-/* Records the matches from `position`, at most `limit` bytes long, as runs
- * after `next`; returns the end of the runs. Nearer sources come first on
- * the chain, and a farther one is kept only if it is longer. */
-uint32_t findMatches(uint32_t position, unsigned limit, uint32_t next)
+/* Relaxes every match from `position` (index i of the piece), at most
+ * `limit` bytes long: for each length, the nearest source that reaches it,
+ * as nearer offsets never cost more bits. */
+void relaxMatches(uint32_t position, unsigned i, unsigned limit)
 {
     const unsigned char *here = at(position);
     unsigned reached = MATCH_THRESHOLD;
@@ -141,114 +123,58 @@ uint32_t findMatches(uint32_t position, unsigned limit, uint32_t next)
         unsigned n = commonLength(here, at(p), limit);
         if (n <= reached)
             continue;
-        matchRuns[next++] = MatchRun{uint8_t(n), uint16_t(distance - 1)};
+        unsigned offset = distance - 1;
+        uint32_t base = pathCost[i] + offsetBits[offset];
+        for (unsigned length = reached + 1; length <= n; ++length) {
+            uint32_t cost = base + symbolBits[matchSymbol(uint16_t(length))];
+            if (cost < pathCost[i + length]) {
+                pathCost[i + length] = cost;
+                stepLength[i + length] = uint8_t(length);
+                stepOffset[i + length] = uint16_t(offset);
+            }
+        }
         reached = n;
         if (reached == limit)
             break;
     }
-    return next;
 }
 
-/* Finds the matches at every position from `start` to `end`. */
-void findPieceMatches(uint32_t start, uint32_t end)
+/* Parses and codes the positions from `start` to `end`. */
+void codePiece(uint32_t start, uint32_t end)
 {
     unsigned n = end - start;
-    uint32_t next = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        uint32_t position = start + i;
-        matchStart[i] = next;
-        if (position + 2 >= textEnd)
-            continue;
-        unsigned limit = n - i < LOOKAHEAD ? n - i : LOOKAHEAD;
-        if (limit > MATCH_THRESHOLD)
-            next = findMatches(position, limit, next);
-        insertPosition(position);
-    }
-    matchStart[n] = next;
-}
-
-/* The cheapest path over the piece's n positions under the current costs;
- * leaves its steps, from the end backwards, in stepLength/stepOffset. */
-void parsePiece(uint32_t start, unsigned n)
-{
+    takeCodeLengths();
     pathCost[0] = 0;
     for (unsigned i = 1; i <= n; ++i)
         pathCost[i] = UINT32_MAX;
     for (unsigned i = 0; i < n; ++i) {
-        uint32_t literal = pathCost[i] + symbolCost[*at(start + i)];
+        uint32_t position = start + i;
+        uint32_t literal = pathCost[i] + symbolBits[*at(position)];
         if (literal < pathCost[i + 1]) {
             pathCost[i + 1] = literal;
             stepLength[i + 1] = 1;
         }
-        unsigned length = MATCH_THRESHOLD + 1;
-        for (uint32_t r = matchStart[i]; r < matchStart[i + 1]; ++r) {
-            uint32_t base = pathCost[i] + offsetCost[matchRuns[r].offset];
-            for (; length <= matchRuns[r].length; ++length) {
-                uint32_t cost = base + symbolCost[matchSymbol(uint16_t(length))];
-                if (cost < pathCost[i + length]) {
-                    pathCost[i + length] = cost;
-                    stepLength[i + length] = uint8_t(length);
-                    stepOffset[i + length] = matchRuns[r].offset;
-                }
-            }
-        }
+        if (position + 2 >= textEnd)
+            continue;
+        unsigned limit = n - i < LOOKAHEAD ? n - i : LOOKAHEAD;
+        if (limit > MATCH_THRESHOLD)
+            relaxMatches(position, i, limit);
+        insertPosition(position);
     }
-}
-
-/* The chosen path, in coding order, as the positions its steps end at. */
-uint16_t pathEnds[PIECE];
-unsigned pathStepCount;
-
-void takePath(unsigned n)
-{
-    static uint16_t backwards[PIECE];
+    /* The path back from the end, turned round into stepLength order. */
+    static uint16_t steps[PIECE];
     unsigned count = 0;
     for (unsigned i = n; i > 0; i -= stepLength[i])
-        backwards[count++] = uint16_t(i);
-    pathStepCount = count;
-    for (unsigned k = 0; k < count; ++k)
-        pathEnds[k] = backwards[count - 1 - k];
-}
-
-inline uint16_t stepSymbol(uint32_t start, unsigned i)
-{
-    unsigned length = stepLength[i];
-    return length == 1 ? *at(start + i - 1) : matchSymbol(uint16_t(length));
-}
-
-/* Costs as the model will stand once it has taken the chosen path's
- * symbols: the model is moved on over them and put back. */
-void takeCostsAfterPath(uint32_t start)
-{
-    static HuffModel saved;
-    saved = huffModel;
-    for (unsigned k = 0; k < pathStepCount; ++k)
-        bumpSymbol(stepSymbol(start, pathEnds[k]));
-    takeSymbolCosts();
-    huffModel = saved;
-}
-
-/* Parses and codes the positions from `start` to `end`: a first parse
- * under the model's costs at the start, then a second under the costs its
- * symbols lead the model to, which are closer to what the piece's coding
- * meets. */
-void codePiece(uint32_t start, uint32_t end)
-{
-    unsigned n = end - start;
-    findPieceMatches(start, end);
-    takeSymbolCosts();
-    parsePiece(start, n);
-    takePath(n);
-    for (int pass = 1; pass < PASSES; ++pass) {
-        takeCostsAfterPath(start);
-        parsePiece(start, n);
-        takePath(n);
-    }
-    for (unsigned k = 0; k < pathStepCount; ++k) {
-        unsigned i = pathEnds[k];
-        encodeSymbol(stepSymbol(start, i));
-        if (stepLength[i] > 1)
+        steps[count++] = uint16_t(i);
+    while (count > 0) {
+        unsigned i = steps[--count];
+        unsigned length = stepLength[i];
+        if (length == 1) {
+            encodeSymbol(*at(start + i - 1));
+        } else {
+            encodeSymbol(matchSymbol(uint16_t(length)));
             encodeOffset(stepOffset[i]);
+        }
     }
 }
 
@@ -257,7 +183,7 @@ void encodeBodyBest()
     if (writeDeclaredLength() == 0)
         return;
     initModel();
-    takeOffsetCosts();
+    takeOffsetLengths();
     std::memset(chainHead, 0, sizeof chainHead);
     textBase = 0;
     std::memset(text, ' ', WINDOW_SIZE);

@@ -1,7 +1,7 @@
 /* The smaller-output encoding of a stream: instead of taking the longest
  * match at each position, it chooses the sequence of literals and matches
- * that costs the fewest bits under the adaptive model's weights as they
- * stand and as the choice itself moves them. The stream is in the same format and decodes with the same
+ * that costs the fewest bits under the adaptive model's current code
+ * lengths. The stream is in the same format and decodes with the same
  * decoder; only the choice of symbols differs. Slower than encodeStream. */
 #ifndef QUORBELL_BEST_ENCODER_H
 #define QUORBELL_BEST_ENCODER_H
