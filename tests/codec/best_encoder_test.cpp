@@ -16,6 +16,17 @@ Bytes encodeBest(const Bytes &plain)
     return stream;
 }
 
+/* Repeats of every length a match can take, each after fresh bytes. */
+Bytes everyMatchLength()
+{
+    Bytes plain;
+    for (unsigned length = 3; length <= 60; ++length) {
+        Bytes fresh = randomBytes(64, length);
+        plain = plain + fresh + Bytes(fresh.begin(), fresh.begin() + length);
+    }
+    return plain;
+}
+
 struct Case {
     const char *name;
     Bytes plain;
@@ -31,6 +42,7 @@ TEST(BestEncoder, StreamsDecodeToTheInputAndAreSmaller)
         {"leading spaces", repeatedByte(100, ' ') + textBytes(300), false},
         {"runs", repeatedByte(1000, 'x') + repeatedByte(61, 'y') + repeatedByte(300, 0), false},
         {"random", randomBytes(20000, 61), false},
+        {"every match length", everyMatchLength(), false},
         {"text", textBytes(60000), true},
         {"many rebuilds", randomBytes(120000, 62) + textBytes(100000), true},
         {"mixed", textBytes(20000) + randomBytes(5000, 63) + repeatedByte(7000, 7) + textBytes(9000), true},
