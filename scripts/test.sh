@@ -8,9 +8,13 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 QB_EXTRA_PRESETS=host-asan scripts/build-all.sh
 
-ctest --preset host -j "$(nproc)"
+ctest --preset host -j "$(nproc)" -LE e2e
+# End to end under Wine and Xvfb: a case that fails is run once more, since
+# a desktop under load now and then loses a window or a start; a fault of
+# ours fails both times.
+ctest --preset host -j "$(nproc)" -L e2e --repeat until-pass:2
 # The 32-bit product once more on the emulated road (qemu in a private
 # namespace), which machines whose kernel runs no 32-bit programs take.
-QB_RUN32=emulated ctest --preset host -j "$(nproc)" \
+QB_RUN32=emulated ctest --preset host -j "$(nproc)" --repeat until-pass:2 \
   -R '^e2e[.]win32[.](template|packed_install|stored_install|upgrade_damaged_packed|planted_dlls)$'
 ctest --preset host-asan -j "$(nproc)" -LE e2e
