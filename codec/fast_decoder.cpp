@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "block_stream.h"
+#include "byte_order.h"
 #include "huffman_model.h"
 #include "stream_decoder.h"
 
@@ -52,17 +53,6 @@ struct FastReader {
     unsigned readerCount;
 };
 
-inline uint64_t loadBigEndian(const unsigned char *bytes)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return word;
-#else
-    return __builtin_bswap64(word);
-#endif
-}
-
 /* Tops the register up to at least 56 bits with one load of eight bytes,
  * taking the whole bytes that fit; STEP_MARGIN keeps the load inside the
  * block buffer. */
@@ -95,26 +85,6 @@ void handBackReader(FastReader &f)
     bitReader.count = uint8_t(n);
     bitReader.endBits = 0;
     bs.inCur -= (f.count - n) / 8;
-}
-
-/* The highest index whose weight is still below k, searching up from
- * `from` (whose weight is below k); the 0xFFFF sentinel ends every search. */
-inline unsigned lastIndexBelow(unsigned k, unsigned from)
-{
-    unsigned lo = from, stride = 1;
-    while (lo + stride < NODE_COUNT && m.weight[lo + stride] < k) {
-        lo += stride;
-        stride *= 2;
-    }
-    unsigned hi = lo + stride < NODE_COUNT ? lo + stride : NODE_COUNT;
-    while (hi - lo > 1) {
-        unsigned mid = (lo + hi) / 2;
-        if (m.weight[mid] < k)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return lo;
 }
 
 inline void adoptChildren(unsigned node)
@@ -283,36 +253,15 @@ void decodeFastSteps(uint16_t &r, uint32_t &count, uint32_t length)
     handBackReader(f);
 }
 
-void decodeBodyFast()
+/* Many steps at once inside a block, decodeStream's own near its end. */
+bool decodeRunFast(uint16_t &r, uint32_t &count, uint32_t length)
 {
-    uint32_t declaredLength = readDeclaredLength();
-    if (declaredLength == 0)
-        return;
-    initModel();
-    resetWindow();
-    uint16_t r = WINDOW_START;
-    uint32_t count = 0;
-    while (count < declaredLength && !bs.writeFailed) {
-        if (bitReader.endBits == 0 && bs.inEnd - bs.inCur >= STEP_MARGIN)
-            decodeFastSteps(r, count, declaredLength);
-        else if (!decodeStep(r, count, declaredLength))
-            return;
-    }
-    if (!bs.writeFailed)
-        requireCodedDataUsedUp();
+    if (bitReader.endBits != 0 || bs.inEnd - bs.inCur < STEP_MARGIN)
+        return decodeStep(r, count, length);
+    decodeFastSteps(r, count, length);
+    return true;
 }
 
 } // namespace
 
-bool decodeStreamFast(CodecSource in, CodecSink out)
-{
-    resetBits();
-    beginDecode(in, out);
-    decodeBodyFast();
-    finishInput();
-    /* As decodeStream: a damaged stream's output is discarded, none of it
-     * written. */
-    if (!bs.failed)
-        finishOutput();
-    return !bs.failed && !bs.writeFailed;
-}
+bool decodeStreamFast(CodecSource in, CodecSink out) { return decodeStreamWith(in, out, decodeRunFast); }

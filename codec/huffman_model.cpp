@@ -82,29 +82,6 @@ inline uint32_t takeBit()
     return bit;
 }
 
-/* Where a node of weight k-1, just raised to k, must move to keep the order:
- * the highest index whose weight is still below k. The caller knows the
- * weight at `from` is below k; the sentinel ends every search. Runs of
- * equal weight are mostly short, so the search gallops out from `from`
- * and then halves the last stride. */
-uint16_t lastIndexBelow(uint16_t k, unsigned from)
-{
-    unsigned lo = from, stride = 1;
-    while (lo + stride < NODE_COUNT && m.weight[lo + stride] < k) {
-        lo += stride;
-        stride *= 2;
-    }
-    unsigned hi = lo + stride < NODE_COUNT ? lo + stride : NODE_COUNT;
-    while (hi - lo > 1) {
-        unsigned mid = (lo + hi) / 2;
-        if (m.weight[mid] < k)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return uint16_t(lo);
-}
-
 /* Points the children of the subtree now at `node` back at it. */
 void adoptChildren(uint16_t node)
 {

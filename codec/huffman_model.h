@@ -35,6 +35,29 @@ struct HuffModel {
 
 extern HuffModel huffModel;
 
+/* Where a node of weight k-1, just raised to k, must move to keep the order:
+ * the highest index whose weight is still below k. The caller knows the
+ * weight at `from` is below k; the sentinel ends every search. Runs of
+ * equal weight are mostly short, so the search gallops out from `from`
+ * and then halves the last stride. */
+inline unsigned lastIndexBelow(unsigned k, unsigned from)
+{
+    unsigned lo = from, stride = 1;
+    while (lo + stride < NODE_COUNT && huffModel.weight[lo + stride] < k) {
+        lo += stride;
+        stride *= 2;
+    }
+    unsigned hi = lo + stride < NODE_COUNT ? lo + stride : NODE_COUNT;
+    while (hi - lo > 1) {
+        unsigned mid = (lo + hi) / 2;
+        if (huffModel.weight[mid] < k)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 /* The offset prefix code, canonical, by value of an offset's upper six bits
  * (code lengths 3 to 8, codes left-aligned in a byte), and its inverse by
  * any byte that starts with a code. Built by initModel. */

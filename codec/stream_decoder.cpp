@@ -26,25 +26,6 @@ void putByte(uint16_t &r, unsigned char b)
     r = (r + 1) & WINDOW_MASK;
 }
 
-void decodeBody()
-{
-    uint32_t declaredLength = readDeclaredLength();
-    if (declaredLength == 0)
-        return;
-    initModel();
-    resetWindow();
-    uint16_t r = WINDOW_START;
-    uint32_t count = 0;
-    while (count < declaredLength && !blockStream.writeFailed) {
-        if (!decodeStep(r, count, declaredLength))
-            return;
-    }
-    if (!blockStream.writeFailed)
-        requireCodedDataUsedUp();
-}
-
-} // namespace
-
 /* The encoder pads only the last byte, so a sound stream ends with less
  * than a byte unread, and no block after it carries data. Coded data left
  * over means the declared length is not the one the stream was made with. */
@@ -57,6 +38,25 @@ void requireCodedDataUsedUp()
     if (blockStream.inCur != blockStream.inEnd)
         blockStream.failed = true;
 }
+
+void decodeBody(DecodeRun run)
+{
+    uint32_t declaredLength = readDeclaredLength();
+    if (declaredLength == 0)
+        return;
+    initModel();
+    resetWindow();
+    uint16_t r = WINDOW_START;
+    uint32_t count = 0;
+    while (count < declaredLength && !blockStream.writeFailed) {
+        if (!run(r, count, declaredLength))
+            return;
+    }
+    if (!blockStream.writeFailed)
+        requireCodedDataUsedUp();
+}
+
+} // namespace
 
 bool decodeStep(uint16_t &r, uint32_t &count, uint32_t declaredLength)
 {
@@ -92,14 +92,16 @@ void resetWindow()
     std::memset(window + WINDOW_START, 0, sizeof window - WINDOW_START);
 }
 
-bool decodeStream(CodecSource in, CodecSink out)
+bool decodeStreamWith(CodecSource in, CodecSink out, DecodeRun run)
 {
     resetBits();
     beginDecode(in, out);
-    decodeBody();
+    decodeBody(run);
     finishInput();
     /* The output of a damaged stream is discarded; none of it is written. */
     if (!blockStream.failed)
         finishOutput();
     return !blockStream.failed && !blockStream.writeFailed;
 }
+
+bool decodeStream(CodecSource in, CodecSink out) { return decodeStreamWith(in, out, decodeStep); }

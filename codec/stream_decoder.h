@@ -34,11 +34,13 @@ void resetWindow();
 bool decodeStream(CodecSource in, CodecSink out);
 
 /* The steps of decodeStream, shared with the fast decoder so that both stop
- * at the same place. decodeStep decodes one symbol at window position `r`,
- * with `count` of the declared `length` bytes produced, and moves both on;
- * false when the stream broke there (blockStream.failed). After the last
- * step, requireCodedDataUsedUp fails a stream with coded data left over. */
+ * at the same place. A DecodeRun decodes at least one symbol at window
+ * position `r`, with `count` of the declared `length` bytes produced, and
+ * moves both on; false when the stream broke there (blockStream.failed).
+ * decodeStep is the plain one, a symbol at a time. decodeStreamWith is
+ * decodeStream driven by `run` instead. */
+typedef bool (*DecodeRun)(uint16_t &r, uint32_t &count, uint32_t length);
 bool decodeStep(uint16_t &r, uint32_t &count, uint32_t length);
-void requireCodedDataUsedUp();
+bool decodeStreamWith(CodecSource in, CodecSink out, DecodeRun run);
 
 #endif

@@ -1,8 +1,7 @@
 #include "stream_encoder.h"
 
-#include <cstring>
-
 #include "block_stream.h"
+#include "byte_order.h"
 #include "stream_decoder.h"
 
 uint16_t matchOffset;
@@ -21,24 +20,12 @@ constexpr unsigned LEFT = 0, RIGHT = 1;
 uint16_t treeChild[TREE_ROOTS + 256][2];
 uint16_t treeParent[WINDOW_SIZE + 1];
 
-/* Bytes are compared eight at a time as big-endian words: those compare as
- * unsigned integers in the order of the bytes they hold, so one word
- * comparison tells both where two runs part and which way the tree goes. */
-inline uint64_t loadBigEndian(const unsigned char *bytes)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return word;
-#else
-    return __builtin_bswap64(word);
-#endif
-}
-
 /* How far the LOOKAHEAD bytes at `key` and `candidate` agree, given that
  * their first bytes do: 1 to LOOKAHEAD. Below LOOKAHEAD, `keyAbove` tells
  * whether the key's first unequal byte is the greater. The last word read
- * overlaps the one before it, so nothing past the LOOKAHEAD bytes is read. */
+ * overlaps the one before it, so nothing past the LOOKAHEAD bytes is read.
+ * Bytes are compared eight at a time as big-endian words, so one word
+ * comparison tells both where two runs part and which way the tree goes. */
 inline uint16_t commonRun(const unsigned char *key, const unsigned char *candidate, bool &keyAbove)
 {
     unsigned at = 1;
