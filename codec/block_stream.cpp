@@ -1,5 +1,7 @@
 #include "block_stream.h"
 
+#include "block_framing.h"
+
 BlockStream blockStream;
 void (*onTick)() = nullptr;
 void (*onProgress)(uint32_t byteCount) = nullptr;
@@ -48,7 +50,7 @@ void sealBlockHeader()
     if (bs.headerMode) {
         uint32_t length = uint32_t(bs.outCur - bs.outBuf);
         writeLe16(bs.outBuf, BLOCK_MAGIC);
-        writeLe16(bs.outBuf + 2, blockChecksum(bs.outBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
+        writeLe16(bs.outBuf + 2, framingChecksum(bs.outBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
         writeLe16(bs.outBuf + 4, length);
     }
     tick();
@@ -79,18 +81,10 @@ bool checkBlock(uint32_t got)
     /* The length block carries exactly the four bytes of the declared length. */
     if (bs.readSize == FIRST_READ_BYTES && length != FIRST_READ_BYTES)
         return false;
-    return blockChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES) == readLe16(bs.inBuf + 2);
+    return framingChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES) == readLe16(bs.inBuf + 2);
 }
 
 } // namespace
-
-uint16_t blockChecksum(const unsigned char *bytes, uint32_t n)
-{
-    uint16_t sum = CHECKSUM_SEED;
-    for (uint32_t i = 0; i < n; ++i)
-        sum = uint16_t(sum + bytes[i]);
-    return sum;
-}
 
 void beginDecode(CodecSource in, CodecSink out)
 {

@@ -6,7 +6,7 @@
  * Every block is
  *
  *     0  magic     BLOCK_MAGIC, little-endian ("RC")
- *     2  checksum  blockChecksum of the data bytes
+ *     2  checksum  framingChecksum of the data bytes (block_framing.h)
  *     4  length    header plus data bytes
  *     6  data
  *
@@ -60,9 +60,6 @@ extern BlockStream blockStream;
  * block; onProgress with the size of every flushed output buffer. */
 extern void (*onTick)();
 extern void (*onProgress)(uint32_t byteCount);
-
-/* CHECKSUM_SEED plus every byte, modulo 65536. */
-uint16_t blockChecksum(const unsigned char *bytes, uint32_t n);
 
 void beginDecode(CodecSource in, CodecSink out);
 void beginEncode(CodecSource in, CodecSink out, uint32_t length);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "block_framing.h"
 #include "block_stream.h"
 #include "file_bytes.h"
 #include "stream_decoder.h"
@@ -175,7 +176,7 @@ std::vector<size_t> blockOffsets(const Bytes &stream)
 void resealBlock(Bytes &stream, size_t at)
 {
     uint16_t length = le16(stream, at + 4);
-    putLe16(stream, at + 2, blockChecksum(stream.data() + at + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
+    putLe16(stream, at + 2, framingChecksum(stream.data() + at + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
 }
 
 void setDeclaredLength(Bytes &stream, uint32_t length)
