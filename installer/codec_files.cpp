@@ -1,7 +1,5 @@
 #include "codec_files.h"
 
-#include "stream_decoder.h"
-
 namespace {
 
 uint32_t readHandle(void *file, unsigned char *buf, uint32_t n)
@@ -20,10 +18,12 @@ uint32_t writeHandle(void *file, const unsigned char *bytes, uint32_t n)
     return written;
 }
 
+uint32_t discardBytes(void *, const unsigned char *, uint32_t n) { return n; }
+
 } // namespace
 
 CodecSource fileSource(HANDLE file) { return CodecSource{readHandle, file}; }
 
 CodecSink fileSink(HANDLE file) { return CodecSink{writeHandle, file}; }
 
-bool decodeFileStream(HANDLE in, HANDLE out) { return decodeStream(fileSource(in), fileSink(out)); }
+CodecSink discardSink() { return CodecSink{discardBytes, nullptr}; }

@@ -9,8 +9,7 @@
 /* The handle itself is the context: the adapters keep no state. */
 CodecSource fileSource(HANDLE file);
 CodecSink fileSink(HANDLE file);
-
-/* decodeStream from the current position of `in`, appending to `out`. */
-bool decodeFileStream(HANDLE in, HANDLE out);
+/* Takes every byte and keeps none: for decoding a stream only to check it. */
+CodecSink discardSink();
 
 #endif

@@ -60,7 +60,7 @@ bool installPackage(HANDLE package)
 {
     if (!checkPackage(package))
         return false;
-    bool ok = walkMembers(package, INVALID_HANDLE_VALUE);
+    bool ok = walkMembers(package, false);
     closeMemberTemps();
     ok = ok && commitMembers();
     discardMembers();

@@ -10,7 +10,6 @@
 
 namespace {
 
-const char DISCARD_DEVICE[] = "NUL";
 const uint32_t CRC_BUFFER_BYTES = 4096;
 
 unsigned char crcBuffer[CRC_BUFFER_BYTES];
@@ -35,20 +34,15 @@ bool payloadMatchesRecord(HANDLE package, const DigestRecord &record)
     return crc == record.payloadCrc;
 }
 
-/* Decodes every packed stream into the discard device. Stored members carry
- * no check of their own; only their extent is checked. The progress bar
- * counts the install, not this pass. */
+/* Decodes every packed stream, keeping none of its bytes. Stored members
+ * carry no check of their own; only their extent is checked. The progress
+ * bar counts the install, not this pass. */
 bool dryRun(HANDLE package)
 {
-    HANDLE sink = CreateFileA(DISCARD_DEVICE, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (sink == INVALID_HANDLE_VALUE)
-        return false;
     void (*progress)(uint32_t) = onProgress;
     onProgress = nullptr;
-    bool ok = walkMembers(package, sink);
+    bool ok = walkMembers(package, true);
     onProgress = progress;
-    CloseHandle(sink);
     return ok;
 }
 

@@ -5,33 +5,32 @@
 #include "member_files.h"
 #include "package_config.h"
 #include "codec_files.h"
+#include "stream_decoder.h"
 
 namespace {
 
-bool isCheck(HANDLE sink) { return sink != INVALID_HANDLE_VALUE; }
-
 /* Reads run ahead of a stream's end; the next member starts exactly
  * `consumed` bytes after this stream's first byte. */
-bool passStream(HANDLE package, HANDLE out)
+bool passStream(HANDLE package, CodecSink out)
 {
-    return decodeFileStream(package, out) && seekPackage(package, nextMemberOffset + blockStream.consumed);
+    return decodeStream(fileSource(package), out) && seekPackage(package, nextMemberOffset + blockStream.consumed);
 }
 
-bool passMember(HANDLE package, MemberFile role, HANDLE sink)
+bool passMember(HANDLE package, MemberFile role, bool checking)
 {
     static const unsigned char KEYS[MEMBER_FILES] = {LEAD_KEY, SAVER_KEY, TAIL_KEY};
     const char *const names[MEMBER_FILES] = {packageConfig.leadName, packageConfig.saverName,
                                              packageConfig.tailName};
     const uint32_t sizes[MEMBER_FILES] = {packageConfig.leadSize, packageConfig.saverSize,
                                           packageConfig.tailSize};
-    HANDLE out = isCheck(sink) ? sink : openMemberTemp(role, names[role]);
+    uint64_t end = nextMemberOffset + sizes[role];
+    if (checking)
+        return configFlag(PKG_PACKED) ? passStream(package, discardSink()) : seekPackage(package, end);
+    HANDLE out = openMemberTemp(role, names[role]);
     if (out == INVALID_HANDLE_VALUE)
         return false;
     if (configFlag(PKG_PACKED))
-        return passStream(package, out);
-    uint64_t end = nextMemberOffset + sizes[role];
-    if (isCheck(sink))
-        return seekPackage(package, end);
+        return passStream(package, fileSink(out));
     return copyStoredMember(package, sizes[role], out, KEYS[role]) && seekPackage(package, end);
 }
 
@@ -56,18 +55,18 @@ bool seekPackage(HANDLE package, uint64_t offset)
     return true;
 }
 
-bool walkMembers(HANDLE package, HANDLE sink)
+bool walkMembers(HANDLE package, bool checking)
 {
     if (!seekPayload(package))
         return false;
-    if (packageConfig.leadSize != 0 && !passMember(package, LEAD_FILE, sink))
+    if (packageConfig.leadSize != 0 && !passMember(package, LEAD_FILE, checking))
         return false;
-    if (!passMember(package, SAVER_FILE, sink))
+    if (!passMember(package, SAVER_FILE, checking))
         return false;
-    HANDLE saver = isCheck(sink) ? sink : memberSlots[SAVER_FILE].file;
+    CodecSink saver = checking ? discardSink() : fileSink(memberSlots[SAVER_FILE].file);
     if (packageConfig.appendSize1 != 0 && !passStream(package, saver))
         return false;
     if (packageConfig.appendSize2 != 0 && !passStream(package, saver))
         return false;
-    return passMember(package, TAIL_FILE, sink);
+    return passMember(package, TAIL_FILE, checking);
 }

@@ -17,11 +17,11 @@ bool seekPayload(HANDLE package);
  * that lies past the package's end. */
 bool seekPackage(HANDLE package, uint64_t offset);
 
-/* Reads every member from the payload's start. With `sink` a writable
- * handle, a check: packed streams are decoded into it, stored members are
- * skipped (they carry nothing to check) but must lie inside the package.
- * With INVALID_HANDLE_VALUE, the install: every member goes into its
- * temporary, appended streams onto the saver's. */
-bool walkMembers(HANDLE package, HANDLE sink);
+/* Reads every member from the payload's start. `checking`: packed streams
+ * are decoded and their bytes dropped, stored members are skipped (they
+ * carry nothing to check) but must lie inside the package. Otherwise the
+ * install: every member goes into its temporary, appended streams onto the
+ * saver's. */
+bool walkMembers(HANDLE package, bool checking);
 
 #endif

@@ -3,7 +3,6 @@
  * modes; the desktop only adds sharing rules, faults and the trace on top. */
 #include "sim_internal.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -47,20 +46,9 @@ int openFlags(DWORD access, DWORD disposition)
     return flags;
 }
 
-const char DISCARD_DEVICE[] = "/dev/null";
-
-bool isDiscardDevice(const std::string &path)
-{
-    return path.size() == 3 && std::toupper(path[0]) == 'N' && std::toupper(path[1]) == 'U' &&
-           std::toupper(path[2]) == 'L';
-}
-
-/* Opens a host file as CreateFileA would; directories never open. The NUL
- * device takes every write and keeps nothing. */
+/* Opens a host file as CreateFileA would; directories never open. */
 int openHost(const std::string &path, DWORD access, DWORD disposition)
 {
-    if (path == DISCARD_DEVICE)
-        return disposition == OPEN_EXISTING ? ::open(DISCARD_DEVICE, O_WRONLY | O_CLOEXEC) : -1;
     int flags = openFlags(access, disposition);
     if (flags < 0)
         return -1;
@@ -109,7 +97,7 @@ HANDLE createOnDesktop(Desktop *d, const char *call, LPCSTR path, DWORD access, 
     for (const auto &entry : d->files)
         if (entry.second.key == key && !sharingAllows(entry.second, access, share))
             return INVALID_HANDLE_VALUE;
-    int fd = openHost(isDiscardDevice(path) ? DISCARD_DEVICE : sim::hostPath(path), access, disposition);
+    int fd = openHost(sim::hostPath(path), access, disposition);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
     OpenFile &open = d->files[fd];
