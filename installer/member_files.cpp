@@ -181,8 +181,14 @@ bool isPlainFileName(const char *name)
         return false;
     if (stem == 0)
         stem = length;
+    /* The install writes these itself; a member must never replace them. */
+    if (sameFileName(name, "system.ini") || sameFileName(name, "win.ini"))
+        return false;
 
-    /* Windows takes a device name for the device whatever extension follows. */
+    /* Windows takes a device name for the device whatever extension follows,
+     * and ignores spaces at the end of the stem. */
+    while (stem > 0 && name[stem - 1] == ' ')
+        --stem;
     static const char DEVICES[][4] = {"CON", "PRN", "AUX", "NUL", "COM", "LPT"};
     if (stem != 3 && stem != 4)
         return true;

@@ -260,6 +260,8 @@ const NameCase NAME_CASES[] = {
     {"SUB\\X.SCR", false},  {"SUB/X.SCR", false},   {"C:X.SCR", false}, {"A*.SCR", false},
     {"CON", false},         {"con.scr", false},     {"NUL.TXT", false}, {"Aux", false},
     {"PRN.A.B", false},     {"COM1", false},        {"lpt9.dll", false}, {"TAB\tX", false},
+    {"CON .txt", false},    {"com1 .scr", false},   {"SYSTEM.INI", false}, {"win.ini", false},
+    {"system.ini.txt", true},
 };
 
 TEST_F(MemberFilesTest, OnlyPlainFileNamesAreMemberNames)
