@@ -4,11 +4,14 @@ namespace {
 
 uint16_t le16(const unsigned char *p) { return uint16_t(p[0] | (p[1] << 8)); }
 
+/* Where a reader that does not map the stream puts a block it reads: one
+ * walk at a time, like the codec's one block stream. */
+unsigned char blockScratch[BLOCK_BYTES];
+
 struct Walk {
     FramingRead read;
     void *context;
     uint64_t end;
-    unsigned char scratch[BLOCK_BYTES];
     const unsigned char *block; /* the block last checked */
 };
 
@@ -17,7 +20,7 @@ FramingFault checkBlock(Walk &w, uint64_t at, uint32_t *length)
 {
     if (at > w.end || w.end - at < BLOCK_HEADER_BYTES)
         return FRAMING_NO_LAST_BLOCK;
-    const unsigned char *header = w.read(w.context, at, BLOCK_HEADER_BYTES, w.scratch);
+    const unsigned char *header = w.read(w.context, at, BLOCK_HEADER_BYTES, blockScratch);
     if (!header)
         return FRAMING_UNREADABLE;
     if (le16(header) != BLOCK_MAGIC)
@@ -27,7 +30,7 @@ FramingFault checkBlock(Walk &w, uint64_t at, uint32_t *length)
         return FRAMING_IMPOSSIBLE_LENGTH;
     if (w.end - at < *length)
         return FRAMING_PAST_END;
-    w.block = w.read(w.context, at, *length, w.scratch);
+    w.block = w.read(w.context, at, *length, blockScratch);
     if (!w.block)
         return FRAMING_UNREADABLE;
     if (framingChecksum(w.block + BLOCK_HEADER_BYTES, *length - BLOCK_HEADER_BYTES) !=
