@@ -145,10 +145,10 @@ int installMain()
         return EXIT_DECLINED;
 
     /* A second copy waits here until the first has ended; an abandoned
-     * mutex (its owner died) is ours all the same. */
+     * mutex (its owner died) is ours all the same. Where no lock can be had
+     * at all, the run goes on unguarded rather than not at all. */
     HANDLE runLock = CreateMutexA(nullptr, FALSE, RUN_MUTEX_NAME);
-    if (runLock != nullptr)
-        WaitForSingleObject(runLock, INFINITE);
+    bool locked = runLock != nullptr && WaitForSingleObject(runLock, INFINITE) != WAIT_FAILED;
 
     if (configFlag(PKG_PACKED) && !configFlag(PKG_QUIET) && hasText(packageConfig.progressText))
         showProgressWindow(runInstall);
@@ -158,9 +158,9 @@ int installMain()
         installPending = false;
         runInstall();
     }
-    if (runLock != nullptr) {
+    if (locked)
         ReleaseMutex(runLock);
+    if (runLock != nullptr)
         CloseHandle(runLock);
-    }
     return installSucceeded ? EXIT_INSTALLED : EXIT_FAILED;
 }

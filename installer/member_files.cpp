@@ -275,6 +275,9 @@ bool commitMembers()
             return false;
         }
     }
+    /* Every member is in place: the old files are no longer needed. One that
+     * cannot be deleted (another program holds it) stays as a temporary
+     * file; the install itself is complete. */
     for (MemberSlot &slot : memberSlots) {
         if (slot.aside[0] != '\0')
             DeleteFileA(slot.aside);

@@ -69,6 +69,7 @@ struct Desktop {
     unsigned nextTempNumber = 0;
     std::string modulePath;
     std::map<HANDLE, std::string> mutexes;  /* open mutex handles -> name */
+    uintptr_t mutexesCreated = 0;           /* so no two handles are alike */
     bool mutexHeld = false;
 
     bool screenSaverActive = false;

@@ -39,7 +39,7 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name
     record("CreateMutexA", {initialOwner ? "TRUE" : "FALSE", str(name)});
     if (injectedFault("CreateMutexA"))
         return nullptr;
-    HANDLE mutex = reinterpret_cast<HANDLE>(MUTEX_HANDLE_BASE + d.mutexes.size() + 1);
+    HANDLE mutex = reinterpret_cast<HANDLE>(MUTEX_HANDLE_BASE + ++d.mutexesCreated);
     d.mutexes[mutex] = "mutex " + str(name);
     d.mutexHeld = d.mutexHeld || initialOwner;
     return mutex;
