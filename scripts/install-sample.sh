@@ -9,9 +9,11 @@
 set -u -o pipefail
 cd "$(dirname "$0")/.." || exit 1
 root=$(pwd)
+[ $# -eq 3 ] || { echo "usage: install-sample.sh PACKAGE BIN_DIR OUT" >&2; exit 2; }
 package=$1
 QB_WIN_BIN_DIR=$2
 out=$3
+[ -f "$package" ] || { echo "install-sample.sh: no package at $package" >&2; exit 2; }
 source scripts/wine-env.sh
 source samples/sample-package.sh
 

@@ -35,6 +35,8 @@ for candidate in qemu-i386-static qemu-i386; do
 done
 [ -n "$qemu" ] || die "no qemu-i386 to run 32-bit programs (Debian package qemu-user)"
 command -v unshare >/dev/null || die "unshare is missing (Debian package util-linux)"
+unshare --user --map-root-user true 2>/dev/null ||
+    die "cannot make a user namespace here (unprivileged user namespaces disabled?)"
 
 # qemu 7.2 ignores MAP_FIXED_NOREPLACE, and Wine's address-space reservation
 # then crawls for minutes; a fixed guest space just under 2 GiB avoids it

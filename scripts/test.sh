@@ -15,6 +15,6 @@ ctest --preset host -j "$(nproc)" -LE e2e
 ctest --preset host -j "$(nproc)" -L e2e --repeat until-pass:2
 # The 32-bit product once more on the emulated road (qemu in a private
 # namespace), which machines whose kernel runs no 32-bit programs take.
-QB_RUN32=emulated ctest --preset host -j "$(nproc)" --repeat until-pass:2 \
+QB_RUN32=emulated ctest --preset host -j "$(nproc)" --repeat until-pass:2 --no-tests=error \
   -R '^e2e[.]win32[.](template|packed_install|stored_install|upgrade_damaged_packed|planted_dlls)$'
 ctest --preset host-asan -j "$(nproc)" -LE e2e
