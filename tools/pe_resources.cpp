@@ -4,6 +4,7 @@
 #include "pe_image.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -410,8 +411,13 @@ uint32_t peChecksum(const std::string &file)
     return sum.finish(file.size());
 }
 
-bool updatePeChecksumOfFile(const std::string &path)
+bool updatePeChecksumOfFile(const std::string &path, std::error_code *error)
 {
+    auto failed = [error]() {
+        if (error)
+            *error = errno != 0 ? errnoError() : std::make_error_code(std::errc::io_error);
+        return false;
+    };
     uint64_t size = regularFileSize(path, 1);
     ByteReader read = [&path](uint64_t offset, uint64_t count) { return readFileRange(path, offset, count); };
     std::optional<PeImage> image = parsePeImage(read, size, nullptr);
@@ -420,17 +426,21 @@ bool updatePeChecksumOfFile(const std::string &path)
     const uint64_t CHUNK = 1 << 20;
     ChecksumSum sum;
     for (uint64_t at = 0; at < size; at += CHUNK) {
+        errno = 0;
         std::string chunk = readFileRange(path, at, CHUNK);
         if (chunk.empty())
-            return false;
+            return failed();
         sum.add(bytesOf(chunk), chunk.size(), at, image->checksumOffset);
     }
     unsigned char field[4];
     writeLe32(field, sum.finish(size));
+    errno = 0;
     std::fstream out(fs::u8path(path), std::ios::binary | std::ios::in | std::ios::out);
     out.seekp(std::streamoff(image->checksumOffset));
     out.write(reinterpret_cast<const char *>(field), 4);
-    return bool(out.flush());
+    if (!out.flush())
+        return failed();
+    return true;
 }
 
 void updatePeChecksum(std::string &file)
