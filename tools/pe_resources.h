@@ -11,10 +11,8 @@
 #include <vector>
 
 constexpr uint16_t RT_ICON_TYPE = 3;
-constexpr uint16_t RT_DIALOG_TYPE = 5;
 constexpr uint16_t RT_GROUP_ICON_TYPE = 14;
 constexpr uint16_t RT_VERSION_TYPE = 16;
-constexpr uint16_t RT_MANIFEST_TYPE = 24;
 
 /* A type or name: a 16-bit id, or a UTF-16 string when `named`. */
 struct ResourceId {
