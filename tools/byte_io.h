@@ -36,6 +36,12 @@ inline uint32_t readLe32(const unsigned char *p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+inline void writeLe16(unsigned char *p, uint16_t value)
+{
+    p[0] = static_cast<unsigned char>(value);
+    p[1] = static_cast<unsigned char>(value >> 8);
+}
+
 inline void writeLe32(unsigned char *p, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -45,6 +51,31 @@ inline void writeLe32(unsigned char *p, uint32_t value)
 inline const unsigned char *bytesOf(const std::string &s)
 {
     return reinterpret_cast<const unsigned char *>(s.data());
+}
+
+/* The same on the bytes of a string, at `at` (which the string must hold),
+ * or appended to its end. */
+inline uint16_t readLe16(const std::string &s, size_t at) { return readLe16(bytesOf(s) + at); }
+inline uint32_t readLe32(const std::string &s, size_t at) { return readLe32(bytesOf(s) + at); }
+inline void writeLe16(std::string &s, size_t at, uint16_t value)
+{
+    writeLe16(reinterpret_cast<unsigned char *>(&s[at]), value);
+}
+inline void writeLe32(std::string &s, size_t at, uint32_t value)
+{
+    writeLe32(reinterpret_cast<unsigned char *>(&s[at]), value);
+}
+inline void appendLe16(std::string &s, uint16_t value)
+{
+    unsigned char bytes[2];
+    writeLe16(bytes, value);
+    s.append(reinterpret_cast<const char *>(bytes), 2);
+}
+inline void appendLe32(std::string &s, uint32_t value)
+{
+    unsigned char bytes[4];
+    writeLe32(bytes, value);
+    s.append(reinterpret_cast<const char *>(bytes), 4);
 }
 
 /* Size of a regular file; throws ToolError(exitCode) when it cannot be read. */

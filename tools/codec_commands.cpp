@@ -1,6 +1,7 @@
 /* `quorbell encode` and `quorbell decode`: one stream between two files. */
 #include "tool_commands.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -87,11 +88,14 @@ void runEncode()
         fail(2, args.in + " is too large for a stream (4 GiB at most)");
         return;
     }
+    errno = 0;
     if (!encodeToFile(files->in, files->out, uint32_t(files->inSize), args.best)) {
         std::error_code error = lastSystemError();
         discardOutput(files, args.out);
         if (blockStream.writeFailed)
             fail(systemError("cannot write " + args.out, error));
+        else if (!error)
+            fail(EXIT_USAGE, args.in + " changed while it was read");
         else
             fail(systemError("cannot read " + args.in, error));
     }

@@ -1,41 +1,21 @@
 #include "display_text.h"
 
+#include "utf8_code.h"
+
 #include <cstdint>
 
 namespace {
 
 /* Length of the valid UTF-8 sequence at `at` and its code point, or 0 when
- * the byte there starts none (overlong forms, surrogates and values past
- * U+10FFFF count as invalid). */
+ * the byte there starts none. */
 size_t sequenceAt(const std::string &s, size_t at, uint32_t *codePoint)
 {
-    unsigned char lead = static_cast<unsigned char>(s[at]);
-    size_t length;
-    uint32_t value, minimum;
-    if (lead < 0x80) {
-        *codePoint = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
+    size_t end = at;
+    std::optional<uint32_t> value = decodeUtf8(s, end);
+    if (!value)
         return 0;
-    }
-    if (s.size() - at < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        unsigned char next = static_cast<unsigned char>(s[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    *codePoint = value;
-    return length;
+    *codePoint = *value;
+    return end - at;
 }
 
 size_t columnsOf(uint32_t c)

@@ -12,25 +12,10 @@ const uint32_t DIB_HEADER_MIN = 40;
 const char PNG_SIGNATURE[] = "\x89PNG\r\n\x1a\n";
 const size_t PNG_IHDR_END = 8 + 8 + 13;
 
-uint16_t get16(const std::string &s, size_t at) { return readLe16(bytesOf(s) + at); }
-uint32_t get32(const std::string &s, size_t at) { return readLe32(bytesOf(s) + at); }
-
 uint32_t getBe32(const std::string &s, size_t at)
 {
     const unsigned char *p = bytesOf(s) + at;
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-void put16(std::string &s, uint16_t v)
-{
-    s += char(v & 0xFF);
-    s += char(v >> 8);
-}
-
-void put32(std::string &s, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s += char((v >> (8 * i)) & 0xFF);
 }
 
 bool fail(std::string *reason, const std::string &text)
@@ -43,9 +28,9 @@ bool fail(std::string *reason, const std::string &text)
 /* Reserved 0, type 1, at least one image, entries inside the bytes. */
 bool checkDirectoryHeader(const std::string &bytes, size_t entryBytes, std::string *reason)
 {
-    if (bytes.size() < ICO_HEADER_BYTES || get16(bytes, 0) != 0 || get16(bytes, 2) != ICON_TYPE)
+    if (bytes.size() < ICO_HEADER_BYTES || readLe16(bytes, 0) != 0 || readLe16(bytes, 2) != ICON_TYPE)
         return fail(reason, "not an icon (no icon directory header)");
-    size_t count = get16(bytes, 4);
+    size_t count = readLe16(bytes, 4);
     if (count == 0)
         return fail(reason, "the icon holds no images");
     if (bytes.size() < ICO_HEADER_BYTES + count * entryBytes)
@@ -60,8 +45,8 @@ IconImage directoryFields(const std::string &bytes, size_t at)
     image.height = uint8_t(bytes[at + 1]);
     image.colorCount = uint8_t(bytes[at + 2]);
     image.reserved = uint8_t(bytes[at + 3]);
-    image.planes = get16(bytes, at + 4);
-    image.bitCount = get16(bytes, at + 6);
+    image.planes = readLe16(bytes, at + 4);
+    image.bitCount = readLe16(bytes, at + 6);
     return image;
 }
 
@@ -89,13 +74,13 @@ std::optional<IconImageFacts> iconImageFacts(const std::string &data)
             return std::nullopt;
         return IconImageFacts{getBe32(data, 16), getBe32(data, 20), channels * uint8_t(data[24]), true};
     }
-    if (data.size() < DIB_HEADER_MIN || get32(data, 0) < DIB_HEADER_MIN || get32(data, 0) > data.size())
+    if (data.size() < DIB_HEADER_MIN || readLe32(data, 0) < DIB_HEADER_MIN || readLe32(data, 0) > data.size())
         return std::nullopt;
-    int32_t width = int32_t(get32(data, 4)), height = int32_t(get32(data, 8));
+    int32_t width = int32_t(readLe32(data, 4)), height = int32_t(readLe32(data, 8));
     if (width <= 0 || height <= 0)
         return std::nullopt;
     /* The DIB's height counts the colour rows and the mask rows. */
-    return IconImageFacts{uint32_t(width), uint32_t(height) / 2, get16(data, 14), false};
+    return IconImageFacts{uint32_t(width), uint32_t(height) / 2, readLe16(data, 14), false};
 }
 
 std::optional<std::vector<IconImage>> parseIcoFile(const std::string &bytes, std::string *reason)
@@ -103,10 +88,10 @@ std::optional<std::vector<IconImage>> parseIcoFile(const std::string &bytes, std
     if (!checkDirectoryHeader(bytes, ICO_ENTRY_BYTES, reason))
         return std::nullopt;
     std::vector<IconImage> images;
-    for (size_t i = 0, count = get16(bytes, 4); i < count; ++i) {
+    for (size_t i = 0, count = readLe16(bytes, 4); i < count; ++i) {
         size_t entry = ICO_HEADER_BYTES + i * ICO_ENTRY_BYTES;
         IconImage image = directoryFields(bytes, entry);
-        uint32_t size = get32(bytes, entry + 8), offset = get32(bytes, entry + 12);
+        uint32_t size = readLe32(bytes, entry + 8), offset = readLe32(bytes, entry + 12);
         std::string which = "image " + std::to_string(i + 1);
         if (size == 0 || offset > bytes.size() || size > bytes.size() - offset) {
             fail(reason, which + " lies outside the file");
@@ -125,19 +110,19 @@ std::optional<std::vector<IconImage>> parseIcoFile(const std::string &bytes, std
 std::string groupIconData(const std::vector<IconImage> &images, uint16_t firstId)
 {
     std::string out;
-    put16(out, 0);
-    put16(out, ICON_TYPE);
-    put16(out, uint16_t(images.size()));
+    appendLe16(out, 0);
+    appendLe16(out, ICON_TYPE);
+    appendLe16(out, uint16_t(images.size()));
     for (size_t i = 0; i < images.size(); ++i) {
         const IconImage &image = images[i];
         out += char(image.width);
         out += char(image.height);
         out += char(image.colorCount);
         out += char(image.reserved);
-        put16(out, image.planes);
-        put16(out, image.bitCount);
-        put32(out, uint32_t(image.data.size()));
-        put16(out, uint16_t(firstId + i));
+        appendLe16(out, image.planes);
+        appendLe16(out, image.bitCount);
+        appendLe32(out, uint32_t(image.data.size()));
+        appendLe16(out, uint16_t(firstId + i));
     }
     return out;
 }
@@ -147,9 +132,9 @@ std::optional<std::vector<GroupEntry>> parseGroupIcon(const std::string &data, s
     if (!checkDirectoryHeader(data, GROUP_ENTRY_BYTES, reason))
         return std::nullopt;
     std::vector<GroupEntry> entries;
-    for (size_t i = 0, count = get16(data, 4); i < count; ++i) {
+    for (size_t i = 0, count = readLe16(data, 4); i < count; ++i) {
         size_t at = ICO_HEADER_BYTES + i * GROUP_ENTRY_BYTES;
-        entries.push_back(GroupEntry{directoryFields(data, at), get32(data, at + 8), get16(data, at + 12)});
+        entries.push_back(GroupEntry{directoryFields(data, at), readLe32(data, at + 8), readLe16(data, at + 12)});
     }
     return entries;
 }

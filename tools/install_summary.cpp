@@ -9,8 +9,7 @@ namespace {
 
 std::string quoted(const char (&field)[CONFIG_TEXT_BYTES]) { return "'" + win1252ToUtf8(fieldText(field)) + "'"; }
 
-} // namespace
-
+/* "812 bytes", "14.2 KB", "1.2 MB" (units of 1024). */
 std::string sizeInUnits(uint64_t bytes)
 {
     if (bytes < 1024)
@@ -23,6 +22,8 @@ std::string sizeInUnits(uint64_t bytes)
         std::snprintf(text, sizeof text, "%.1f MB", kilobytes / 1024);
     return text;
 }
+
+} // namespace
 
 std::string installSummary(const PackageReport &r)
 {

@@ -13,7 +13,4 @@
  * configuration alone, so it describes damaged packages too. UTF-8. */
 std::string installSummary(const PackageReport &report);
 
-/* "812 bytes", "14.2 KB", "1.2 MB" (units of 1024). */
-std::string sizeInUnits(uint64_t bytes);
-
 #endif

@@ -86,11 +86,16 @@ void encodePlainBlock(const PackageConfig &config, unsigned char *plain)
             writeLe32(plain + field.offset, configInteger(config, field.offset));
 }
 
+void unscrambleBlock(const unsigned char *scrambled, unsigned char *plain)
+{
+    std::memcpy(plain, scrambled, CONFIG_BYTES);
+    scrambleBlock(plain);
+}
+
 PackageConfig decodeBlock(const unsigned char *scrambled)
 {
     unsigned char plain[CONFIG_BYTES];
-    std::memcpy(plain, scrambled, CONFIG_BYTES);
-    scrambleBlock(plain);
+    unscrambleBlock(scrambled, plain);
     return decodePlainBlock(plain);
 }
 

@@ -20,6 +20,9 @@ std::vector<uint64_t> findBlocks(const std::string &bytes, uint64_t limit);
 /* XORs CONFIG_BYTES bytes with CONFIG_KEY: scrambles and unscrambles. */
 void scrambleBlock(unsigned char *bytes);
 
+/* Copies the CONFIG_BYTES scrambled bytes of an image to `plain`, unscrambled. */
+void unscrambleBlock(const unsigned char *scrambled, unsigned char *plain);
+
 /* Unscrambled block bytes (CONFIG_BYTES of them) to a config and back;
  * integers are little-endian whatever the host. */
 PackageConfig decodePlainBlock(const unsigned char *plain);

@@ -385,8 +385,12 @@ BuildSummary buildPackage(const BuildOptions &o)
     record.version = DIGEST_RECORD_VERSION;
     writeBlock(temporary.path(), o.output, stub.blockOffset, config, record);
     /* A rewritten image gets a checksum that holds for the whole file. */
-    if (o.branding.any() && !updatePeChecksumOfFile(temporary.path()))
+    std::error_code checksumError;
+    if (o.branding.any() && !updatePeChecksumOfFile(temporary.path(), &checksumError)) {
+        if (checksumError)
+            throw systemError("cannot write " + o.output, checksumError);
         throw checkError("cannot write the checksum of " + temporary.path());
+    }
 
     /* Read it back as the installer will before it may replace anything. */
     PackageReport check = inspectPackage(temporary.path());

@@ -324,8 +324,7 @@ PackageReport inspectPackage(const std::string &path, const std::string &keepPla
                          " times in the image");
     r.blockOffset = blocks[0];
     unsigned char plain[CONFIG_BYTES];
-    std::memcpy(plain, bytesOf(imageBytes) + r.blockOffset, CONFIG_BYTES);
-    scrambleBlock(plain);
+    unscrambleBlock(bytesOf(imageBytes) + r.blockOffset, plain);
     r.config = decodePlainBlock(plain);
     r.blockCrc = configBlockCrc(plain);
     r.recordState = readDigestRecord(plain, &r.record);

@@ -12,7 +12,6 @@ const uint32_t SECTION_HEADER_BYTES = 40;
 const uint32_t COFF_SYMBOL_BYTES = 18;
 const uint16_t PE32_MAGIC = 0x10B;
 const uint16_t PE32_PLUS_MAGIC = 0x20B;
-const uint32_t SECURITY_DIRECTORY = 4;
 /* Real loaders refuse far more; these only keep a hostile header from making
  * the reader allocate or seek absurdly. */
 const uint32_t MAX_LFANEW = 1 << 20;

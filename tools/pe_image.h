@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+/* The data directory of the certificate table (its address is a file offset). */
+constexpr uint32_t SECURITY_DIRECTORY = 4;
+
 struct PeSection {
     std::string name;
     uint32_t virtualAddress;

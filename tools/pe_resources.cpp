@@ -4,6 +4,7 @@
 #include "pe_image.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,7 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const uint32_t RESOURCE_DIRECTORY = 2;
-const uint32_t SECURITY_DIRECTORY = 4;
 const uint32_t RELOCATION_DIRECTORY = 5;
 const uint32_t TABLE_HEADER_BYTES = 16;
 const uint32_t TABLE_ENTRY_BYTES = 8;
@@ -21,17 +21,6 @@ const uint32_t DATA_ENTRY_BYTES = 16;
 const uint32_t HIGH_BIT = 0x80000000u;
 /* Resource data starts on this boundary, as resource compilers place it. */
 const uint32_t DATA_ALIGNMENT = 8;
-
-uint16_t get16(const std::string &s, size_t at) { return readLe16(bytesOf(s) + at); }
-uint32_t get32(const std::string &s, size_t at) { return readLe32(bytesOf(s) + at); }
-
-void put16(std::string &s, size_t at, uint16_t v)
-{
-    s[at] = char(v & 0xFF);
-    s[at + 1] = char(v >> 8);
-}
-
-void put32(std::string &s, size_t at, uint32_t v) { writeLe32(reinterpret_cast<unsigned char *>(&s[at]), v); }
 
 uint32_t alignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -59,19 +48,19 @@ std::optional<HeaderLayout> locateHeaders(const std::string &file, std::string *
         return std::nullopt;
     HeaderLayout h{};
     h.image = *image;
-    size_t coffAt = get32(file, 0x3C) + 4;
-    h.symbolTableAt = get32(file, coffAt + 8);
+    size_t coffAt = readLe32(file, 0x3C) + 4;
+    h.symbolTableAt = readLe32(file, coffAt + 8);
     h.optionalAt = coffAt + 20;
-    h.sectionTableAt = h.optionalAt + get16(file, coffAt + 16);
-    h.sectionAlignment = get32(file, h.optionalAt + 32);
-    h.fileAlignment = get32(file, h.optionalAt + 36);
+    h.sectionTableAt = h.optionalAt + readLe16(file, coffAt + 16);
+    h.sectionAlignment = readLe32(file, h.optionalAt + 32);
+    h.fileAlignment = readLe32(file, h.optionalAt + 36);
     size_t countAt = h.optionalAt + (image->pe32Plus ? 108 : 92);
     h.directoriesAt = countAt + 4;
-    h.directoryCount = std::min<uint32_t>(get32(file, countAt), 16);
+    h.directoryCount = std::min<uint32_t>(readLe32(file, countAt), 16);
     while (h.directoryCount > 0 && h.directoryAt(h.directoryCount) > h.sectionTableAt)
         --h.directoryCount;
     for (uint32_t i = 0; i < h.directoryCount; ++i)
-        h.directoryRvas[i] = get32(file, h.directoryAt(i));
+        h.directoryRvas[i] = readLe32(file, h.directoryAt(i));
     return h;
 }
 
@@ -114,11 +103,11 @@ private:
     bool readName(uint32_t offset, ResourceId &id)
     {
         uint64_t at = uint64_t(root_) + offset;
-        if (!has(at, 2) || !has(at + 2, uint64_t(get16(s_, at)) * 2))
+        if (!has(at, 2) || !has(at + 2, uint64_t(readLe16(s_, at)) * 2))
             return fail("a resource name lies outside the resource section");
         id.named = true;
-        for (uint16_t i = 0, n = get16(s_, at); i < n; ++i)
-            id.name += char16_t(get16(s_, at + 2 + 2 * i));
+        for (uint16_t i = 0, n = readLe16(s_, at); i < n; ++i)
+            id.name += char16_t(readLe16(s_, at + 2 + 2 * i));
         return true;
     }
 
@@ -127,12 +116,12 @@ private:
         uint64_t at = uint64_t(root_) + offset;
         if (!has(at, TABLE_HEADER_BYTES))
             return fail("a resource directory table lies outside the resource section");
-        uint32_t count = uint32_t(get16(s_, at + 12)) + get16(s_, at + 14);
+        uint32_t count = uint32_t(readLe16(s_, at + 12)) + readLe16(s_, at + 14);
         if (!has(at + TABLE_HEADER_BYTES, uint64_t(count) * TABLE_ENTRY_BYTES))
             return fail("a resource directory table runs past the resource section");
         for (uint32_t i = 0; i < count; ++i) {
             size_t entry = at + TABLE_HEADER_BYTES + i * TABLE_ENTRY_BYTES;
-            uint32_t nameField = get32(s_, entry), target = get32(s_, entry + 4);
+            uint32_t nameField = readLe32(s_, entry), target = readLe32(s_, entry + 4);
             ResourceId id;
             if (nameField & HIGH_BIT) {
                 if (!readName(nameField & ~HIGH_BIT, id))
@@ -165,13 +154,13 @@ private:
         uint64_t at = uint64_t(root_) + offset;
         if (!has(at, DATA_ENTRY_BYTES))
             return fail("a resource data entry lies outside the resource section");
-        uint32_t rva = get32(s_, at), size = get32(s_, at + 4);
+        uint32_t rva = readLe32(s_, at), size = readLe32(s_, at + 4);
         if (rva < rva_ || !has(uint64_t(rva) - rva_, size))
             return fail("resource data lies outside the resource section");
         dataBytes_ += size;
         if (dataBytes_ > s_.size())
             return fail("the resource entries share more data than the section holds");
-        r.codepage = get32(s_, at + 8);
+        r.codepage = readLe32(s_, at + 8);
         r.data = s_.substr(rva - rva_, size);
         out.push_back(std::move(r));
         return true;
@@ -226,20 +215,20 @@ std::string layoutSection(const std::vector<Resource> &resources, uint32_t secti
 
     auto newTable = [&](size_t named, size_t numbered) {
         uint32_t at = nextTable;
-        put16(out, at + 12, uint16_t(named));
-        put16(out, at + 14, uint16_t(numbered));
+        writeLe16(out, at + 12, uint16_t(named));
+        writeLe16(out, at + 14, uint16_t(numbered));
         nextTable += TABLE_HEADER_BYTES + TABLE_ENTRY_BYTES * uint32_t(named + numbered);
         return at;
     };
     auto putEntryName = [&](size_t entry, const ResourceId &id) {
         if (!id.named) {
-            put32(out, entry, id.id);
+            writeLe32(out, entry, id.id);
             return;
         }
-        put32(out, entry, HIGH_BIT | nextName);
-        put16(out, nextName, uint16_t(id.name.size()));
+        writeLe32(out, entry, HIGH_BIT | nextName);
+        writeLe16(out, nextName, uint16_t(id.name.size()));
         for (size_t i = 0; i < id.name.size(); ++i)
-            put16(out, nextName + 2 + 2 * i, uint16_t(id.name[i]));
+            writeLe16(out, nextName + 2 + 2 * i, uint16_t(id.name[i]));
         nextName += nameBytes(id);
     };
     auto countNamed = [](const auto &map) {
@@ -256,7 +245,7 @@ std::string layoutSection(const std::vector<Resource> &resources, uint32_t secti
     for (const auto &type : types) {
         uint32_t table = newTable(countNamed(type.second), type.second.size() - countNamed(type.second));
         putEntryName(entry, type.first);
-        put32(out, entry + 4, HIGH_BIT | table);
+        writeLe32(out, entry + 4, HIGH_BIT | table);
         entry += TABLE_ENTRY_BYTES;
         typeTables.push_back({table, &type.second});
     }
@@ -266,7 +255,7 @@ std::string layoutSection(const std::vector<Resource> &resources, uint32_t secti
         for (const auto &name : *typeTable.second) {
             uint32_t table = newTable(0, name.second.size());
             putEntryName(entry, name.first);
-            put32(out, entry + 4, HIGH_BIT | table);
+            writeLe32(out, entry + 4, HIGH_BIT | table);
             entry += TABLE_ENTRY_BYTES;
             nameTables.push_back({table, &name.second});
         }
@@ -275,11 +264,11 @@ std::string layoutSection(const std::vector<Resource> &resources, uint32_t secti
         entry = nameTable.first + TABLE_HEADER_BYTES;
         for (const auto &language : *nameTable.second) {
             const Resource &r = *language.second;
-            put32(out, entry, language.first);
-            put32(out, entry + 4, nextLeaf);
-            put32(out, nextLeaf, sectionRva + uint32_t(out.size()));
-            put32(out, nextLeaf + 4, uint32_t(r.data.size()));
-            put32(out, nextLeaf + 8, r.codepage);
+            writeLe32(out, entry, language.first);
+            writeLe32(out, entry + 4, nextLeaf);
+            writeLe32(out, nextLeaf, sectionRva + uint32_t(out.size()));
+            writeLe32(out, nextLeaf + 4, uint32_t(r.data.size()));
+            writeLe32(out, nextLeaf + 8, r.codepage);
             nextLeaf += DATA_ENTRY_BYTES;
             entry += TABLE_ENTRY_BYTES;
             out += r.data;
@@ -368,9 +357,9 @@ std::string replaceResources(const std::string &file, const std::vector<Resource
     out += section;
     out.resize(old.rawOffset + rawSize, '\0');
     auto headerAt = [&](size_t index) { return h->sectionTableAt + 40 * index; };
-    put32(out, headerAt(rsrc) + 8, uint32_t(section.size()));
-    put32(out, headerAt(rsrc) + 16, rawSize);
-    put32(out, h->directoryAt(RESOURCE_DIRECTORY) + 4, uint32_t(section.size()));
+    writeLe32(out, headerAt(rsrc) + 8, uint32_t(section.size()));
+    writeLe32(out, headerAt(rsrc) + 16, rawSize);
+    writeLe32(out, h->directoryAt(RESOURCE_DIRECTORY) + 4, uint32_t(section.size()));
 
     /* The sections after it, in address order, each at the next free
      * address and file offset. */
@@ -386,16 +375,16 @@ std::string replaceResources(const std::string &file, const std::vector<Resource
         const PeSection &s = sections[i];
         uint32_t rawAt = uint32_t(out.size());
         out += file.substr(s.rawOffset, s.rawSize);
-        put32(out, headerAt(i) + 12, nextRva);
-        put32(out, headerAt(i) + 20, s.rawSize ? rawAt : 0);
+        writeLe32(out, headerAt(i) + 12, nextRva);
+        writeLe32(out, headerAt(i) + 20, s.rawSize ? rawAt : 0);
         if (relocRva != 0 && sectionOf(h->image, relocRva) == &s)
-            put32(out, h->directoryAt(RELOCATION_DIRECTORY), relocRva - s.virtualAddress + nextRva);
+            writeLe32(out, h->directoryAt(RELOCATION_DIRECTORY), relocRva - s.virtualAddress + nextRva);
         nextRva = alignUp(nextRva + std::max(s.virtualSize, 1u), h->sectionAlignment);
         imageTop = nextRva;
     }
-    put32(out, h->optionalAt + 56, imageTop);
-    uint32_t initialized = get32(file, h->optionalAt + 8);
-    put32(out, h->optionalAt + 8, initialized - old.rawSize + rawSize);
+    writeLe32(out, h->optionalAt + 56, imageTop);
+    uint32_t initialized = readLe32(file, h->optionalAt + 8);
+    writeLe32(out, h->optionalAt + 8, initialized - old.rawSize + rawSize);
     updatePeChecksum(out);
     return out;
 }
@@ -410,8 +399,13 @@ uint32_t peChecksum(const std::string &file)
     return sum.finish(file.size());
 }
 
-bool updatePeChecksumOfFile(const std::string &path)
+bool updatePeChecksumOfFile(const std::string &path, std::error_code *error)
 {
+    auto failed = [error]() {
+        if (error)
+            *error = errno != 0 ? errnoError() : std::make_error_code(std::errc::io_error);
+        return false;
+    };
     uint64_t size = regularFileSize(path, 1);
     ByteReader read = [&path](uint64_t offset, uint64_t count) { return readFileRange(path, offset, count); };
     std::optional<PeImage> image = parsePeImage(read, size, nullptr);
@@ -420,22 +414,26 @@ bool updatePeChecksumOfFile(const std::string &path)
     const uint64_t CHUNK = 1 << 20;
     ChecksumSum sum;
     for (uint64_t at = 0; at < size; at += CHUNK) {
+        errno = 0;
         std::string chunk = readFileRange(path, at, CHUNK);
         if (chunk.empty())
-            return false;
+            return failed();
         sum.add(bytesOf(chunk), chunk.size(), at, image->checksumOffset);
     }
     unsigned char field[4];
     writeLe32(field, sum.finish(size));
+    errno = 0;
     std::fstream out(fs::u8path(path), std::ios::binary | std::ios::in | std::ios::out);
     out.seekp(std::streamoff(image->checksumOffset));
     out.write(reinterpret_cast<const char *>(field), 4);
-    return bool(out.flush());
+    if (!out.flush())
+        return failed();
+    return true;
 }
 
 void updatePeChecksum(std::string &file)
 {
     std::optional<PeImage> image = parsePeImage(file, nullptr);
     if (image)
-        put32(file, image->checksumOffset, peChecksum(file));
+        writeLe32(file, image->checksumOffset, peChecksum(file));
 }

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 constexpr uint16_t RT_ICON_TYPE = 3;
-constexpr uint16_t RT_DIALOG_TYPE = 5;
 constexpr uint16_t RT_GROUP_ICON_TYPE = 14;
 constexpr uint16_t RT_VERSION_TYPE = 16;
-constexpr uint16_t RT_MANIFEST_TYPE = 24;
 
 /* A type or name: a 16-bit id, or a UTF-16 string when `named`. */
 struct ResourceId {
@@ -55,7 +54,8 @@ std::string replaceResources(const std::string &image, const std::vector<Resourc
 uint32_t peChecksum(const std::string &file);
 void updatePeChecksum(std::string &file);
 /* The same for a file on disk, read in chunks; false when it cannot be read
- * or written or is no PE image. */
-bool updatePeChecksumOfFile(const std::string &path);
+ * or written (the system's reason in `error` when given) or is no PE image
+ * (`error` left untouched). */
+bool updatePeChecksumOfFile(const std::string &path, std::error_code *error = nullptr);
 
 #endif

@@ -44,13 +44,21 @@ std::vector<std::string> optionNames(const CLI::App &command)
     return names;
 }
 
+/* The subcommand called `name`, if there is one. */
+CLI::App *subcommandNamed(CLI::App &app, const std::string &name)
+{
+    for (CLI::App *sub : app.get_subcommands({}))
+        if (sub->get_name() == name)
+            return sub;
+    return nullptr;
+}
+
 /* The subcommand named on the command line, if any. */
 CLI::App *namedSubcommand(CLI::App &app, int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (CLI::App *sub : app.get_subcommands({}))
-            if (sub->get_name() == argv[i])
-                return sub;
+        if (CLI::App *sub = subcommandNamed(app, argv[i]))
+            return sub;
     return nullptr;
 }
 
@@ -83,14 +91,6 @@ std::string unknownOption(CLI::App &app, int argc, char **argv)
         return "unknown option '" + arg + "'" + (match.empty() ? "" : "; did you mean '" + match + "'?");
     }
     return std::string();
-}
-
-CLI::App *subcommandNamed(CLI::App &app, const std::string &name)
-{
-    for (CLI::App *sub : app.get_subcommands({}))
-        if (sub->get_name() == name)
-            return sub;
-    return nullptr;
 }
 
 /* `help` and `version` are plain subcommands; `help COMMAND` shows that
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     registerHelpAndVersion(app);
 
     /* A first word that is no option and no command is a mistyped command. */
-    if (argc > 1 && argv[1][0] != '-' && !namedSubcommand(app, 2, argv)) {
+    if (argc > 1 && argv[1][0] != '-' && !subcommandNamed(app, argv[1])) {
         std::string match = closestMatch(argv[1], subcommandNames(app));
         std::fprintf(stderr, "quorbell: unknown command '%s'%s (quorbell help lists them)\n", argv[1],
                      match.empty() ? "" : ("; did you mean '" + match + "'?").c_str());

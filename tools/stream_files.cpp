@@ -1,5 +1,6 @@
 #include "stream_files.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -35,41 +36,48 @@ int openRegular(const std::string &path, int flags)
     if (fd < 0)
         return -1;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0) {
+        int reason = errno;
         ::close(fd);
+        errno = reason;
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        /* Callers report errno: say why a device or a folder is refused. */
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
     return fd;
 }
 
-/* As much of `n` as the file holds from its position: a short count only
- * at its end or on an error. */
-uint32_t readFd(void *context, unsigned char *buf, uint32_t n)
+/* Moves all of `n` bytes through `call` (read or write) in pieces of at
+ * most MAX_CALL_BYTES; a short count only at the file's end or on an error. */
+template <typename Buffer, typename Call>
+uint32_t transfer(void *context, Buffer *buf, uint32_t n, Call call)
 {
     int fd = int(reinterpret_cast<intptr_t>(context));
     uint32_t done = 0;
     while (done < n) {
         uint32_t chunk = n - done < MAX_CALL_BYTES ? n - done : MAX_CALL_BYTES;
-        auto got = ::read(fd, buf + done, chunk);
-        if (got <= 0)
+        auto moved = call(fd, buf + done, chunk);
+        if (moved <= 0)
             break;
-        done += uint32_t(got);
+        done += uint32_t(moved);
     }
     return done;
 }
 
+/* As much of `n` as the file holds from its position. */
+uint32_t readFd(void *context, unsigned char *buf, uint32_t n)
+{
+    return transfer(context, buf, n, [](int fd, unsigned char *at, uint32_t count) { return ::read(fd, at, count); });
+}
+
 uint32_t writeFd(void *context, const unsigned char *bytes, uint32_t n)
 {
-    int fd = int(reinterpret_cast<intptr_t>(context));
-    uint32_t done = 0;
-    while (done < n) {
-        uint32_t chunk = n - done < MAX_CALL_BYTES ? n - done : MAX_CALL_BYTES;
-        auto put = ::write(fd, bytes + done, chunk);
-        if (put <= 0)
-            break;
-        done += uint32_t(put);
-    }
-    return done;
+    return transfer(context, bytes, n,
+                    [](int fd, const unsigned char *at, uint32_t count) { return ::write(fd, at, count); });
 }
 
 void *contextOf(int fd) { return reinterpret_cast<void *>(intptr_t(fd)); }
@@ -105,14 +113,14 @@ uint64_t PlatformFile::position() const { return uint64_t(seekFile(fd_, 0, SEEK_
 
 bool PlatformFile::writeAll(const void *bytes, size_t count)
 {
+    /* writeFd takes a uint32_t count and moves it all or fails. */
     const unsigned char *at = static_cast<const unsigned char *>(bytes);
     while (count > 0) {
-        uint32_t chunk = count > MAX_CALL_BYTES ? MAX_CALL_BYTES : uint32_t(count);
-        uint32_t written = writeFd(contextOf(fd_), at, chunk);
-        if (written == 0)
+        uint32_t piece = count > UINT32_MAX ? UINT32_MAX : uint32_t(count);
+        if (writeFd(contextOf(fd_), at, piece) != piece)
             return false;
-        at += written;
-        count -= written;
+        at += piece;
+        count -= piece;
     }
     return true;
 }

@@ -32,7 +32,7 @@ bool replaceFile(const std::string &from, const std::string &to, std::error_code
     if (MoveFileExW(fs::u8path(from).c_str(), fs::u8path(to).c_str(), MOVEFILE_REPLACE_EXISTING))
         return true;
     if (error)
-        *error = lastSystemError();
+        *error = std::error_code(int(GetLastError()), std::system_category());
     return false;
 #else
     std::error_code failure;
@@ -45,9 +45,5 @@ bool replaceFile(const std::string &from, const std::string &to, std::error_code
 
 std::error_code lastSystemError()
 {
-#ifdef _WIN32
-    return std::error_code(int(GetLastError()), std::system_category());
-#else
     return std::error_code(errno, std::generic_category());
-#endif
 }

@@ -14,8 +14,9 @@ std::string executableDirectory();
  * with the system's reason in `error` when given. */
 bool replaceFile(const std::string &from, const std::string &to, std::error_code *error = nullptr);
 
-/* Why the last platform file call (CreateFileA, WriteFile...) failed:
- * GetLastError on Windows, errno elsewhere. Read it straight after the call. */
+/* Why the last PlatformFile call failed: it works on C file descriptors
+ * (open, read, write) on every platform, so this is errno. Read it straight
+ * after the call. */
 std::error_code lastSystemError();
 
 #endif

@@ -27,6 +27,8 @@ struct Slot {
 Slot slots[MAX_TEMPORARIES];
 bool installed = false;
 
+void removeRegisteredTemporaries();
+
 #ifdef _WIN32
 
 /* Paths are UTF-8, as everywhere in the tool; the console handler runs on a
@@ -107,8 +109,9 @@ void onSignal(int signalNumber)
 
 #endif
 
-} // namespace
-
+/* Removes every registered temporary now: files are unlinked, folders
+ * emptied (one level: our temporaries are flat) and removed. What the
+ * handlers run; callable from a signal handler. */
 void removeRegisteredTemporaries()
 {
     for (int i = MAX_TEMPORARIES - 1; i >= 0; --i)
@@ -117,6 +120,8 @@ void removeRegisteredTemporaries()
             slots[i].used = 0;
         }
 }
+
+} // namespace
 
 void installInterruptCleanup()
 {

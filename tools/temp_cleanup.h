@@ -12,11 +12,6 @@
 /* Installs the handlers once; later calls do nothing. */
 void installInterruptCleanup();
 
-/* Removes every registered temporary now: files are
- * unlinked, folders emptied (one level: our temporaries are flat) and
- * removed. What the handler runs; callable from a signal handler. */
-void removeRegisteredTemporaries();
-
 /* A path that is removed on interruption while the object lives. Paths
  * longer than the table holds, or registered when it is full, are simply
  * not protected. Destruction only forgets the path: removing it on the

@@ -24,24 +24,12 @@ const char TRANSLATION_KEY[] = "Translation";
 
 size_t align4(size_t n) { return (n + 3) & ~size_t(3); }
 
-void put16(std::string &s, uint16_t v)
-{
-    s += char(v & 0xFF);
-    s += char(v >> 8);
-}
-
-void put32(std::string &s, uint32_t v)
-{
-    put16(s, uint16_t(v & 0xFFFF));
-    put16(s, uint16_t(v >> 16));
-}
-
 std::string utf16Bytes(const std::u16string &text)
 {
     std::string out;
     for (char16_t c : text)
-        put16(out, uint16_t(c));
-    put16(out, 0);
+        appendLe16(out, uint16_t(c));
+    appendLe16(out, 0);
     return out;
 }
 
@@ -76,7 +64,7 @@ std::string fixedInfo(const VersionInfo &info)
     for (uint32_t field : {FIXED_SIGNATURE, FIXED_STRUCT_VERSION, high(info.fileVersion), low(info.fileVersion),
                            high(info.productVersion), low(info.productVersion), FIXED_FLAGS_MASK, 0u,
                            FIXED_OS_NT_WINDOWS32, FIXED_TYPE_APP, 0u, 0u, 0u})
-        put32(out, field);
+        appendLe32(out, field);
     return out;
 }
 
@@ -265,8 +253,8 @@ std::string encodeVersionInfo(const VersionInfo &info)
     }
     std::string table = block(tableKey(), 0, TEXT_VALUE, "", strings);
     std::string translation;
-    put16(translation, VERSION_LANGUAGE);
-    put16(translation, VERSION_CODEPAGE);
+    appendLe16(translation, VERSION_LANGUAGE);
+    appendLe16(translation, VERSION_CODEPAGE);
     std::string vars = block(VARS_KEY, 0, TEXT_VALUE,
                              "", {block(TRANSLATION_KEY, 4, BINARY_VALUE, translation, {})});
     return block(ROOT_KEY, FIXED_INFO_BYTES, BINARY_VALUE, fixedInfo(info),

@@ -115,6 +115,8 @@ TEST_F(CommandLine, ExitCodesAndMessagesFollowOneRule)
          "@Aurora.txt"}, 3, "folder: Is a directory", true},
         {"build: -o names no file", {"build", "-o", "", "--stub", "@stub.exe", "--saver", "@Aurora.scr", "--tail",
          "@Aurora.txt"}, 2, "names no file", true},
+        {"decode: output is a device", {"decode", "@stream.bin", "/dev/null"}, 3, "/dev/null: Invalid argument", true},
+        {"decode: output is a folder", {"decode", "@stream.bin", "@folder"}, 3, "folder: Is a directory", true},
         {"extract: -C is a file", {"extract", "@good.exe", "-C", "@file"}, 2, "cannot create directory", true},
         {"verify: good", {"verify", "@good.exe"}, 0, ": OK: ", false},
         {"verify: damaged", {"verify", "@damaged.exe"}, 1, "damaged.exe: ", false},

@@ -1,0 +1,18 @@
+/* One UTF-8 code point read or written: what win1252, display_text and
+ * utf16_text share. */
+#ifndef QUORBELL_UTF8_CODE_H
+#define QUORBELL_UTF8_CODE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+/* Decodes the UTF-8 sequence at `at` (which must lie inside `text`),
+ * rejecting overlong forms, surrogates and values past U+10FFFF, and
+ * advances `at` past it; nullopt, `at` unchanged, when none starts there. */
+std::optional<uint32_t> decodeUtf8(const std::string &text, size_t &at);
+
+/* Appends `codePoint` (at most U+10FFFF) as UTF-8. */
+void appendUtf8(std::string &out, uint32_t codePoint);
+
+#endif
