@@ -169,8 +169,8 @@ TEST(FastDecoder, DamagedStreamsFailAlike)
 TEST(FastDecoder, RandomCodedDataDecodesAlike)
 {
     /* Any bits are a symbol sequence; the declared length decides whether
-     * the coded data runs out first (a failure) or the bytes left over are
-     * ignored. */
+     * the coded data runs out first or outlasts it (whole bytes left over);
+     * both are failures, and the two decoders must agree on every case. */
     for (uint32_t seed = 1; seed <= 24; ++seed) {
         const Bytes coded = randomBytes(seed * 997 % 23000, seed + 100);
         for (uint32_t declared : {1u, 700u, 20000u, 70000u, 400000u}) {

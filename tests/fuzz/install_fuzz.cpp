@@ -6,8 +6,8 @@
  * then the payload. Its payloadOffset counts from the end of the image, so
  * seeds stay valid whatever the image's size. The disk holds 1 MiB, so
  * damaged sizes end in a full disk rather than in gigabytes written. The
- * run must end, returning 0, and answer every package with at most one
- * result message. */
+ * run must end, installed or failed, and answer every package with at most
+ * one result message; a failed run registers nothing. */
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 
 #include "block_stream.h"
 #include "install_run.h"
+#include "install_state.h"
 #include "installer_state.h"
 #include "package_config.h"
 #include "sim_desktop.h"
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < CONFIG_BYTES)
         return -1;
     resetInstallerState();
+    sim::setModulePath(PACKAGE_PATH);
     onTick = nullptr;
     onProgress = nullptr;
     std::memcpy(&packageConfig, data, CONFIG_BYTES);
@@ -55,7 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < CONFIG_BYTES; ++i)
         block[i] ^= CONFIG_KEY;
     programPath = PACKAGE_PATH;
-    check(installMain() == 0, "the exit code is 0");
+    int exitCode = installMain();
+    check(exitCode == EXIT_INSTALLED || exitCode == EXIT_FAILED, "the run ends installed or failed");
+    if (exitCode == EXIT_FAILED) {
+        check(!sim::screenSaverActivated(), "a failed run leaves the screensaver off");
+        check(!sim::fileExists("C:\\WINDOWS\\system.ini"), "a failed run registers no screensaver");
+    } else {
+        check(sim::screenSaverActivated(), "an installed run turns the screensaver on");
+    }
     check(sim::messageBoxes().size() <= 2, "at most the question and one result");
     return 0;
 }

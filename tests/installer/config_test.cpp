@@ -1,18 +1,8 @@
 #include "install_fixture.h"
 
+#include "sim_trace.h"
+
 #include <cstring>
-
-namespace {
-
-std::string traceText()
-{
-    std::string text;
-    for (const sim::Call &call : sim::trace())
-        text += call.text() + "\n";
-    return text;
-}
-
-} // namespace
 
 TEST(StubConfig, IsStoredScrambledWithTheSignatureAtOffset40)
 {
@@ -37,7 +27,7 @@ TEST_F(ConfigTest, UninterpretedRangesChangeNothing)
 {
     package.install();
     run();
-    std::string plainRun = traceText();
+    std::vector<std::string> plainRun = traceTexts();
 
     startFreshDesktop();
     std::memset(package.config.uninterpreted0, 0x5A, sizeof package.config.uninterpreted0);
@@ -48,7 +38,7 @@ TEST_F(ConfigTest, UninterpretedRangesChangeNothing)
     package.config.flags |= 0xFFFFFFF0u;
     package.install();
     run();
-    EXPECT_EQ(traceText(), plainRun);
+    EXPECT_EQ(traceTexts(), plainRun);
     EXPECT_EQ(contents("MYSAVER.SCR"), package.saver);
 }
 

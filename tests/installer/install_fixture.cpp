@@ -4,6 +4,7 @@
 #include "codec_files.h"
 #include "crc32.h"
 #include "digest_record.h"
+#include "file_bytes.h"
 #include "install_run.h"
 #include "installer_state.h"
 #include "member_files.h"
@@ -13,30 +14,21 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 const char *const PACKAGE_PATH = "C:\\Downloads\\setup.exe";
 
 namespace {
 
+/* A new host file, named by mkstemp, holding `bytes`. */
 std::string hostTempFile(const std::string &bytes)
 {
     char name[] = "/tmp/qb-installer-test-XXXXXX";
     int fd = mkstemp(name);
     EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     close(fd);
+    EXPECT_TRUE(writeFileBytes(name, bytes));
     return name;
-}
-
-std::string readHostFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 std::string scrambled(std::string bytes, unsigned char key)
@@ -72,7 +64,7 @@ std::string packStream(const std::string &plain)
     EXPECT_TRUE(encodeStream(fileSource(in), fileSink(out), uint32_t(plain.size())));
     CloseHandle(in);
     CloseHandle(out);
-    std::string packed = readHostFile(outPath);
+    std::string packed = readFileBytes(outPath);
     unlink(inPath.c_str());
     unlink(outPath.c_str());
     return packed;

@@ -1,6 +1,7 @@
 #include "install_fixture.h"
 
 #include "install_state.h"
+#include "sim_trace.h"
 
 #include <algorithm>
 
@@ -56,9 +57,7 @@ TEST_F(StoredInstallTest, InstallsRegistersAndReports)
     const std::vector<std::string> registration = {
         "WritePrivateProfileStringA", "SystemParametersInfoA", "FindWindowA", "PostMessageA",
         "MessageBoxA",                "ReleaseMutex",          "CloseHandle"};
-    std::vector<std::string> lastCalls;
-    for (const sim::Call &call : sim::trace())
-        lastCalls.push_back(call.name);
+    std::vector<std::string> lastCalls = traceNames();
     lastCalls.erase(lastCalls.begin(), lastCalls.end() - registration.size());
     EXPECT_EQ(lastCalls, registration);
     EXPECT_EQ(sim::callsNamed("WritePrivateProfileStringA")[0].args,

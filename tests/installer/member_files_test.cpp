@@ -2,6 +2,7 @@
 
 #include "install_run.h"
 #include "member_files.h"
+#include "sim_trace.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ protected:
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         EXPECT_TRUE(writeAll(file, bytes.data(), DWORD(bytes.size())));
         closeMemberTemps();
-    }
-
-    static std::vector<std::string> callNames()
-    {
-        std::vector<std::string> names;
-        for (const sim::Call &call : sim::trace())
-            names.push_back(call.name);
-        return names;
     }
 };
 
@@ -129,7 +122,7 @@ TEST_F(MemberFilesTest, LockedTargetIsRetriedOnceAfterAskingDisplayPropertiesToQ
     EXPECT_TRUE(commitMembers());
     EXPECT_TRUE(sim::receivedQuit(display));
     EXPECT_EQ(contents("MYSAVER.SCR"), "new");
-    std::vector<std::string> names = callNames();
+    std::vector<std::string> names = traceNames();
     names.erase(names.begin(), names.begin() + before);
     const std::vector<std::string> expected = {
         "FindFirstFileA", "FindClose",  "GetWindowsDirectoryA", "GetTempFileNameA",

@@ -3,6 +3,7 @@
 #include "install_run.h"
 #include "progress_dialog.h"
 #include "progress_window.h"
+#include "sim_trace.h"
 
 #include <cstring>
 
@@ -191,9 +192,9 @@ TEST_F(ProgressTest, PackedRunInsideTheWindow)
 
     /* The window is ended before the result is shown. */
     std::vector<std::string> order;
-    for (const sim::Call &call : sim::trace())
-        if (call.name == "EndDialog" || call.name == "MessageBoxA" || call.name == "SetForegroundWindow")
-            order.push_back(call.name);
+    for (const std::string &name : traceNames())
+        if (name == "EndDialog" || name == "MessageBoxA" || name == "SetForegroundWindow")
+            order.push_back(name);
     EXPECT_EQ(order, (std::vector<std::string>{"SetForegroundWindow", "EndDialog", "MessageBoxA"}));
 }
 

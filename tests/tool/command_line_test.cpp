@@ -25,8 +25,7 @@ const size_t SYNTHETIC_SUBSYSTEM_AT = 0x40 + 4 + 20 + 68;
 
 std::string withField16(std::string image, size_t at, uint16_t value)
 {
-    image[at] = char(value & 0xFF);
-    image[at + 1] = char(value >> 8);
+    put16(image, at, value);
     return image;
 }
 
@@ -56,18 +55,6 @@ protected:
                                          "--tail", path("Aurora.txt")};
         args.insert(args.end(), extra.begin(), extra.end());
         return runQuorbell(args);
-    }
-
-    /* The package with its block changed. */
-    std::string withBlock(const std::string &package, void (*change)(PackageConfig &))
-    {
-        std::string bytes = readFileBytes(path(package));
-        uint64_t at = findBlocks(bytes, bytes.size()).at(0);
-        unsigned char *block = reinterpret_cast<unsigned char *>(&bytes[size_t(at)]);
-        PackageConfig config = decodeBlock(block);
-        change(config);
-        encodeBlock(config, block);
-        return bytes;
     }
 };
 
@@ -201,10 +188,7 @@ TEST_F(CommandLine, ExtractIsAllOrNothing)
         EXPECT_EQ(result.exitCode, 3) << result.err;
         EXPECT_NE(result.err.find("cannot write " + path("x/Aurora.txt")), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        std::vector<std::string> left;
-        for (const auto &entry : fs::directory_iterator(path("x")))
-            left.push_back(entry.path().filename().string());
-        std::sort(left.begin(), left.end());
+        std::vector<std::string> left = listing("x");
         std::vector<std::string> expected = earlierSaver ? std::vector<std::string>{"Aurora.scr", "Aurora.txt"}
                                                          : std::vector<std::string>{"Aurora.txt"};
         EXPECT_EQ(left, expected) << "earlier saver: " << earlierSaver;
@@ -232,7 +216,7 @@ TEST_F(CommandLine, InfoJsonIsSafeWhateverThePackageHolds)
         << report["summary"];
 
     /* 0x81 has no character in Windows-1252; a truncated payload fails. */
-    std::string odd = withBlock(latin1Path, [](PackageConfig &c) { c.tailName[0] = char(0x81); });
+    std::string odd = withBlock(readFileBytes(path(latin1Path)), [](PackageConfig &c) { c.tailName[0] = char(0x81); });
     write("odd.exe", odd.substr(0, odd.size() - 2));
     info = runQuorbell({"info", path("odd.exe"), "--json"});
     EXPECT_EQ(info.exitCode, 1) << info.err;
@@ -343,9 +327,7 @@ TEST_F(FullDisk, SaysSoWithExit3AndLeavesNothing)
     EXPECT_EQ(extracted.exitCode, 3) << extracted.err;
     EXPECT_NE(extracted.err.find("No space left on device"), std::string::npos) << extracted.err;
     EXPECT_EQ(extracted.err.find("does not decode"), std::string::npos) << extracted.err;
-    std::vector<std::string> left;
-    for (const auto &entry : fs::directory_iterator(path("small")))
-        left.push_back(entry.path().filename().string());
+    std::vector<std::string> left = listing("small");
     EXPECT_EQ(left, std::vector<std::string>{"Aurora.txt"});
     EXPECT_EQ(readFileBytes(path("small/Aurora.txt")), "an earlier readme");
 

@@ -52,17 +52,6 @@ protected:
         return runQuorbell({"verify", path("damaged.exe")});
     }
 
-    std::string withBlock(const std::function<void(PackageConfig &)> &change)
-    {
-        std::string bytes = package_;
-        uint64_t at = findBlocks(bytes, bytes.size()).at(0);
-        unsigned char *block = reinterpret_cast<unsigned char *>(&bytes[size_t(at)]);
-        PackageConfig config = decodeBlock(block);
-        change(config);
-        encodeBlock(config, block);
-        return bytes;
-    }
-
     /* The package with its record rewritten as version 1, which does not
      * cover the block. */
     std::string withVersion1Record()
@@ -130,14 +119,14 @@ TEST_P(DamagedPackage, BytesAfterThePayloadChangeNothing)
 
 TEST_P(DamagedPackage, WithoutARecordOnlyTheFramingIsChecked)
 {
-    std::string foreign = withBlock([](PackageConfig &c) { std::memset(c.producerRecord, 0, sizeof c.producerRecord); });
+    std::string foreign = withBlock(package_, [](PackageConfig &c) { std::memset(c.producerRecord, 0, sizeof c.producerRecord); });
     RunResult verified = verifyWith(foreign);
     EXPECT_EQ(verified.exitCode, 0) << verified.out;
     EXPECT_NE(verified.out.find("no digest record (another producer): framing and lengths checked only"),
               std::string::npos)
         << verified.out;
 
-    std::string damagedRecord = withBlock([](PackageConfig &c) { c.producerRecord[13] ^= 1; });
+    std::string damagedRecord = withBlock(package_, [](PackageConfig &c) { c.producerRecord[13] ^= 1; });
     verified = verifyWith(damagedRecord);
     EXPECT_EQ(verified.exitCode, 1);
     EXPECT_NE(verified.err.find("digest record is damaged"), std::string::npos) << verified.err;
@@ -168,7 +157,7 @@ TEST_P(DamagedPackage, ABlockThatContradictsThePayloadFails)
          "configuration block differs from the digest"},
     };
     for (const Case &c : cases) {
-        RunResult verified = verifyWith(withBlock(c.change));
+        RunResult verified = verifyWith(withBlock(package_, c.change));
         EXPECT_EQ(verified.exitCode, 1) << c.label;
         EXPECT_NE(verified.err.find(c.expected), std::string::npos) << c.label << ": " << verified.err;
     }
@@ -200,7 +189,7 @@ TEST_P(DamagedPackage, ExtractRefusesNamesThatLeaveItsDirectory)
     const char *const names[] = {"..\\evil.scr", "../evil.scr", "/tmp/evil.scr", "\\evil.scr", "C:evil.scr",
                                  "c:\\evil.scr", "sub/../../evil.scr"};
     for (const char *name : names) {
-        write("damaged.exe", withBlock([name](PackageConfig &c) { setFieldText(c.saverName, name); }));
+        write("damaged.exe", withBlock(package_, [name](PackageConfig &c) { setFieldText(c.saverName, name); }));
         RunResult extracted = runQuorbell({"extract", path("damaged.exe"), "-C", path("x/y")});
         EXPECT_EQ(extracted.exitCode, 1) << name;
         EXPECT_NE(extracted.err.find("refusing to extract"), std::string::npos) << extracted.err;

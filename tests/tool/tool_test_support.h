@@ -8,6 +8,9 @@
 #include "package_format.h"
 #include "process_runner.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -18,6 +21,13 @@ std::string syntheticStub(int blocks = 1);
 
 /* The bare installer's block, unscrambled: signature and nothing else. */
 PackageConfig bareConfig();
+
+/* Writes `value` little-endian at `at`. */
+void put16(std::string &bytes, size_t at, uint16_t value);
+
+/* `package` with its first configuration block decoded, changed and
+ * encoded again in place. */
+std::string withBlock(std::string package, const std::function<void(PackageConfig &)> &change);
 
 /* Runs the built quorbell (or `program`) with `args`, each passed as one
  * argument. */
@@ -39,8 +49,9 @@ protected:
     std::string write(const std::string &name, const std::string &bytes);
     /* The synthetic stub, written once per test as stub.exe. */
     std::string stub();
-    /* Every file name in the directory, for checking nothing was left. */
-    std::vector<std::string> listing() const;
+    /* Every file name in the directory, or in its subfolder `folder`,
+     * sorted, for checking nothing was left. */
+    std::vector<std::string> listing(const std::string &folder = "") const;
     /* A BMP made by ImageMagick's convert; empty without it. */
     std::string makeBmp(const std::string &name);
     /* Signs `package` into `signedName` with a throwaway self-signed
