@@ -1,4 +1,4 @@
-/* The small parts behind the command line: typo distance and suggestions,
+/* The helpers behind the command line: typo distance and suggestions,
  * display width, and the interruption cleanup, run in a child process that
  * really receives the signal. */
 #include "display_text.h"
