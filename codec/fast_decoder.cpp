@@ -106,10 +106,9 @@ TopStep top[1u << TOP_BITS];
 bool onTop[NODE_COUNT];
 bool topStale = true;
 
-unsigned long topBuilds;
 void buildTop()
 {
-    ++topBuilds; std::memset(onTop, 0, sizeof onTop);
+    std::memset(onTop, 0, sizeof onTop);
     for (unsigned prefix = 0; prefix < (1u << TOP_BITS); ++prefix) {
         TopStep &t = top[prefix];
         unsigned c = m.child[ROOT], depth = 0;
@@ -295,15 +294,16 @@ inline void repeatInto(unsigned char *out, const unsigned char *src, unsigned di
 
 /* Copies `length` bytes from `from` in the window to r and to the output
  * buffer, which has room for `length` + COPY_SLACK bytes. The output gets
- * them first, in words (a match that reads its own bytes repeats them);
- * the window then takes exactly `length` of them, since the bytes past r's
- * run are still history. A match that wraps round the window goes byte by
- * byte. */
+ * them first, in words (a match that reads bytes it writes itself
+ * repeats them; one a whole window back, from == r, reads each byte before
+ * it is overwritten); the window then takes exactly `length` of them, since
+ * the bytes past r's run are still history. A match that wraps round the
+ * window goes byte by byte. */
 void copyMatch(uint16_t &r, unsigned from, unsigned length)
 {
     unsigned char *out = bs.outCur;
     if (from + length <= WINDOW_SIZE && r + length <= WINDOW_SIZE) {
-        if (from > r || r - from >= length) {
+        if (from >= r || r - from >= length) {
             for (unsigned k = 0; k < length; k += 8)
                 copyWord(out + k, window + from + k);
         } else {
@@ -374,5 +374,4 @@ bool decodeRunFast(uint16_t &r, uint32_t &count, uint32_t length)
 
 } // namespace
 
-extern unsigned long topBuildsOut; unsigned long topBuildsOut;
-bool decodeStreamFast(CodecSource in, CodecSink out) { topBuildsOut = topBuilds; return decodeStreamWith(in, out, decodeRunFast); }
+bool decodeStreamFast(CodecSource in, CodecSink out) { return decodeStreamWith(in, out, decodeRunFast); }
