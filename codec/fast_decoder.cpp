@@ -95,7 +95,9 @@ void handBackReader(FastReader &f)
  * the descent's first steps (its path and where it goes on from). The
  * table stays right while no node it passed through changes its child
  * link, which happens only when such a node swaps or the tree is rebuilt;
- * then it is marked stale and built anew before the next descent. */
+ * then it is marked stale and built anew before the next descent. Four
+ * levels pay best: the nodes of deeper levels swap so often that
+ * rebuilding costs more than the lookup saves. */
 constexpr unsigned TOP_BITS = 4;
 struct TopStep {
     uint16_t path[TOP_BITS];
