@@ -8,6 +8,10 @@
 #include "huffman_model.h"
 #include "stream_decoder.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 BlockStream &bs = blockStream;
@@ -87,6 +91,41 @@ void handBackReader(FastReader &f)
     bs.inCur -= (f.count - n) / 8;
 }
 
+/* The top of the tree as a table: for every TOP_BITS-bit prefix of a code,
+ * the descent's first steps (its path and where it goes on from). The
+ * table stays right while no node it passed through changes its child
+ * link, which happens only when such a node swaps or the tree is rebuilt;
+ * then it is marked stale and built anew before the next descent. Four
+ * levels pay best: the nodes of deeper levels swap so often that
+ * rebuilding costs more than the lookup saves. */
+constexpr unsigned TOP_BITS = 4;
+struct TopStep {
+    uint16_t path[TOP_BITS];
+    uint16_t next;  /* as `c` in the descent: a child index or a leaf code */
+    uint8_t depth;
+};
+TopStep top[1u << TOP_BITS];
+bool onTop[NODE_COUNT];
+bool topStale = true;
+
+void buildTop()
+{
+    std::memset(onTop, 0, sizeof onTop);
+    for (unsigned prefix = 0; prefix < (1u << TOP_BITS); ++prefix) {
+        TopStep &t = top[prefix];
+        unsigned c = m.child[ROOT], depth = 0;
+        while (depth < TOP_BITS && c < NODE_COUNT) {
+            c += (prefix >> (TOP_BITS - 1 - depth)) & 1;
+            t.path[depth++] = uint16_t(c);
+            onTop[c] = true;
+            c = m.child[c];
+        }
+        t.next = uint16_t(c);
+        t.depth = uint8_t(depth);
+    }
+    topStale = false;
+}
+
 inline void adoptChildren(unsigned node)
 {
     unsigned c = m.child[node];
@@ -95,11 +134,39 @@ inline void adoptChildren(unsigned node)
         m.parent[c + 1] = uint16_t(node);
 }
 
+#if defined(__SSE2__)
+/* lastIndexBelow for the swaps here, eight weights to a compare: most
+ * partners lie within a few nodes, where the search's halvings would
+ * mispredict. Scans SCAN_NODES nodes on, then leaves long runs of equal
+ * weights to the search. Loads may reach past the weights into the rest of
+ * huffModel (read through its bytes); the sentinel ends the scan before any
+ * of that counts. */
+constexpr unsigned SCAN_NODES = 32;
+
+inline unsigned swapPartner(unsigned k, unsigned from)
+{
+    const unsigned char *weights = reinterpret_cast<const unsigned char *>(&m) + offsetof(HuffModel, weight);
+    const __m128i below = _mm_set1_epi16(short(k));
+    for (unsigned lo = from; lo < from + SCAN_NODES; lo += 8) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights + 2 * lo));
+        /* k - w saturates to zero where w >= k */
+        __m128i reached = _mm_cmpeq_epi16(_mm_subs_epu16(below, w), _mm_setzero_si128());
+        unsigned lanes = unsigned(_mm_movemask_epi8(reached));
+        if (lanes != 0)
+            return lo + unsigned(__builtin_ctz(lanes)) / 2 - 1;
+    }
+    return lastIndexBelow(k, from + SCAN_NODES - 1);
+}
+#else
+inline unsigned swapPartner(unsigned k, unsigned from) { return lastIndexBelow(k, from); }
+#endif
+
 /* Raises node c to k = weight[c] + 1 by swapping it with the last node
  * below k; returns where c's subtree now is. */
 inline unsigned swapUp(unsigned c, unsigned k)
 {
-    unsigned l = lastIndexBelow(k, c + 1);
+    unsigned l = swapPartner(k, c + 1);
+    topStale |= onTop[c] | onTop[l];
     m.weight[c] = m.weight[l];
     m.weight[l] = uint16_t(k);
     uint16_t i = m.child[c];
@@ -118,6 +185,7 @@ inline void bumpAlongPath(uint16_t s, const uint16_t *path, unsigned depth)
 {
     if (m.weight[ROOT] == WEIGHT_LIMIT) {
         bumpSymbol(s);
+        topStale = true;
         return;
     }
     for (unsigned i = depth; i-- > 0;) {
@@ -141,16 +209,20 @@ inline uint16_t decodeSymbolFast(FastReader &f)
 {
     if (f.count < DESCENT_BITS)
         refill(f);
+    if (topStale)
+        buildTop();
+    const TopStep &t = top[f.bits >> (64 - TOP_BITS)];
     uint16_t path[DESCENT_BITS];
-    unsigned depth = 0;
-    uint64_t bits = f.bits;
-    unsigned c = m.child[ROOT];
-    do {
+    std::memcpy(path, t.path, sizeof t.path);
+    unsigned depth = t.depth;
+    uint64_t bits = f.bits << depth;
+    unsigned c = t.next;
+    while (c < NODE_COUNT) {
         c += unsigned(bits >> 63);
         bits <<= 1;
         path[depth++] = uint16_t(c);
         c = m.child[c];
-    } while (c < NODE_COUNT);
+    }
     f.bits = bits;
     f.count -= depth;
     /* The plain reader fills once it is empty and wants a bit. */
@@ -184,23 +256,62 @@ inline uint16_t decodeOffsetFast(FastReader &f)
     return uint16_t(offsetHighByByte[b] << 6 | (v & 0x3F));
 }
 
+/* Room copyMatch needs in the output buffer beyond the match: it copies
+ * in whole words and may write up to a word minus one byte past it. */
+constexpr unsigned COPY_SLACK = 8;
+
+inline void copyWord(unsigned char *dst, const unsigned char *src) { std::memcpy(dst, src, 8); }
+
+/* Exactly n bytes, in words where n allows: the last word ends at n and
+ * overlaps the one before. The two ranges do not overlap. */
+inline void copyExact(unsigned char *dst, const unsigned char *src, unsigned n)
+{
+    if (n >= 8) {
+        for (unsigned k = 0; k + 8 < n; k += 8)
+            copyWord(dst + k, src + k);
+        copyWord(dst + n - 8, src + n - 8);
+    } else if (n >= 4) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + n - 4, src + n - 4, 4);
+    } else {
+        for (unsigned k = 0; k < n; ++k)
+            dst[k] = src[k];
+    }
+}
+
+/* Writes into `out` the n bytes of a match `distance` bytes back that
+ * overlaps itself: they repeat with that period. The first `period` bytes
+ * (a multiple of the distance, at least a word) go byte by byte, the rest
+ * in words from `period` bytes back, which hold the same bytes. Writes up
+ * to COPY_SLACK - 1 bytes past n. */
+inline void repeatInto(unsigned char *out, const unsigned char *src, unsigned distance, unsigned n)
+{
+    unsigned period = distance >= 8 ? distance : distance * ((8 + distance - 1) / distance);
+    unsigned k = 0;
+    for (; k < period && k < n; ++k)
+        out[k] = k < distance ? src[k] : out[k - distance];
+    for (; k < n; k += 8)
+        copyWord(out + k, out + k - period);
+}
+
 /* Copies `length` bytes from `from` in the window to r and to the output
- * buffer, which has room for more than `length` bytes. Byte by byte where
- * the source overlaps the bytes being written (they repeat); otherwise
- * through the output buffer in two block copies. */
+ * buffer, which has room for `length` + COPY_SLACK bytes. The output gets
+ * them first, in words (a match that reads bytes it writes itself
+ * repeats them; one a whole window back, from == r, reads each byte before
+ * it is overwritten); the window then takes exactly `length` of them, since
+ * the bytes past r's run are still history. A match that wraps round the
+ * window goes byte by byte. */
 void copyMatch(uint16_t &r, unsigned from, unsigned length)
 {
     unsigned char *out = bs.outCur;
     if (from + length <= WINDOW_SIZE && r + length <= WINDOW_SIZE) {
-        if (from > r || r - from >= length) {
-            std::memcpy(out, window + from, length);
-            std::memcpy(window + r, out, length);
+        if (from >= r || r - from >= length) {
+            for (unsigned k = 0; k < length; k += 8)
+                copyWord(out + k, window + from + k);
         } else {
-            const unsigned char *src = window + from;
-            unsigned char *dst = window + r;
-            for (unsigned k = 0; k < length; ++k)
-                out[k] = dst[k] = src[k];
+            repeatInto(out, window + from, r - from, length);
         }
+        copyExact(window + r, out, length);
     } else {
         for (unsigned k = 0; k < length; ++k)
             out[k] = window[(r + k) & WINDOW_MASK] = window[(from + k) & WINDOW_MASK];
@@ -228,6 +339,7 @@ void decodeFastSteps(uint16_t &r, uint32_t &count, uint32_t length)
 {
     FastReader f;
     takeOverReader(f);
+    topStale = true;
     do {
         uint16_t s = decodeSymbolFast(f);
         if (s < 256) {
@@ -242,7 +354,7 @@ void decodeFastSteps(uint16_t &r, uint32_t &count, uint32_t length)
             bs.failed = true;
         }
         unsigned from = (r - offset - 1) & WINDOW_MASK;
-        if (uint32_t(bs.outLimit - bs.outCur) > n) {
+        if (uint32_t(bs.outLimit - bs.outCur) > n + COPY_SLACK) {
             copyMatch(r, from, n);
         } else {
             for (uint32_t k = 0; k < n; ++k)

@@ -77,13 +77,28 @@ Outcome expectSameDecoding(const Bytes &file, const std::string &what, size_t ro
 
 Bytes ascii(const std::string &text) { return Bytes(text.begin(), text.end()); }
 
+/* Runs that repeat every 1 to 17 bytes, each between fresh random bytes:
+ * matches that read bytes they write themselves, at every short period. */
+Bytes periodicRuns()
+{
+    Bytes out;
+    for (uint32_t period = 1; period <= 17; ++period) {
+        const Bytes unit = randomBytes(period, 40 + period);
+        for (size_t k = 0; k < 150; ++k)
+            out.push_back(unit[k % period]);
+        out = out + randomBytes(20, 60 + period);
+    }
+    return out;
+}
+
 struct Input {
     const char *name;
     Bytes plain;
 };
 
 /* Inputs whose streams cover literals and matches at every window and
- * buffer position, overlapping copies, rebuilds and several blocks. */
+ * buffer position, copies that overlap at every short distance, rebuilds
+ * and several blocks. */
 std::vector<Input> soundInputs()
 {
     return {
@@ -91,6 +106,7 @@ std::vector<Input> soundInputs()
         {"one byte", ascii("q")},
         {"ten a", repeatedByte(10, 'a')},
         {"leading spaces", repeatedByte(100, ' ') + textBytes(300)},
+        {"short periods", periodicRuns() + periodicRuns()},
         {"runs", repeatedByte(1000, 'x') + repeatedByte(61, 'y') + repeatedByte(300, 0)},
         {"text", textBytes(60000)},
         {"random", randomBytes(30000, 31)},
