@@ -15,8 +15,6 @@ bool isShortNameCharacter(unsigned char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 /* The directory's length, or 0 when it does not fit a MAX_PATH buffer. */
 unsigned readWindowsDirectory(char (&directory)[MAX_PATH])
 {
@@ -162,52 +160,6 @@ MemberPath shortWindowsPath(const char *name)
     if (found.cAlternateFileName[0] == '\0')
         return longPath;
     return windowsPath(found.cAlternateFileName);
-}
-
-bool isPlainFileName(const char *name)
-{
-    static const char FORBIDDEN[] = "\\/:*?\"<>|";
-    unsigned stem = 0, length = 0;
-    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c; ++c, ++length) {
-        if (*c < 0x20)
-            return false;
-        for (const char *f = FORBIDDEN; *f; ++f)
-            if (*c == static_cast<unsigned char>(*f))
-                return false;
-        if (*c == '.' && stem == 0)
-            stem = length;
-    }
-    if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ')
-        return false;
-    if (stem == 0)
-        stem = length;
-    /* The install writes these itself; a member must never replace them. */
-    if (sameFileName(name, "system.ini") || sameFileName(name, "win.ini"))
-        return false;
-
-    /* Windows takes a device name for the device whatever extension follows,
-     * and ignores spaces at the end of the stem. */
-    while (stem > 0 && name[stem - 1] == ' ')
-        --stem;
-    static const char DEVICES[][4] = {"CON", "PRN", "AUX", "NUL", "COM", "LPT"};
-    if (stem != 3 && stem != 4)
-        return true;
-    for (unsigned d = 0; d < sizeof DEVICES / sizeof DEVICES[0]; ++d) {
-        if (upper(name[0]) != DEVICES[d][0] || upper(name[1]) != DEVICES[d][1] || upper(name[2]) != DEVICES[d][2])
-            continue;
-        bool numbered = d >= 4;
-        if (stem == 3 ? !numbered : numbered && name[3] >= '1' && name[3] <= '9')
-            return false;
-    }
-    return true;
-}
-
-bool sameFileName(const char *a, const char *b)
-{
-    for (; upper(*a) == upper(*b); ++a, ++b)
-        if (*a == '\0')
-            return true;
-    return false;
 }
 
 bool askDisplayPropertiesToQuit()

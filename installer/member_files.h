@@ -17,16 +17,6 @@ MemberPath shortWindowsPath(const char *name);
 /* Whether `name` passes the 8.3 scan unchanged (no file system lookup). */
 bool looksLikeShortName(const char *name);
 
-/* Whether `name` names a file of its own in the Windows directory: not
- * empty, no separator or drive, no character Windows refuses in a name, no
- * trailing dot or space (so no "." or ".."), and no device name (CON, PRN,
- * AUX, NUL, COM1-9, LPT1-9), with or without an extension, and not
- * system.ini or win.ini, which the install writes itself. */
-bool isPlainFileName(const char *name);
-
-/* Whether two names are the same file name to Windows (ASCII letters
- * compared without case). */
-bool sameFileName(const char *a, const char *b);
 
 /* Posts WM_QUIT to an open "Display Properties" window; false when none. */
 bool askDisplayPropertiesToQuit();

@@ -5,6 +5,7 @@
 #include "digest_record.h"
 #include "install_state.h"
 #include "member_files.h"
+#include "member_name.h"
 #include "package_config.h"
 #include "package_walk.h"
 
@@ -46,16 +47,17 @@ bool dryRun(HANDLE package)
     return ok;
 }
 
+bool isPlain(const char *name) { return memberNameFault(name) == NAME_PLAIN; }
+
 } // namespace
 
 bool memberNamesArePlain()
 {
     const char *saver = packageConfig.saverName, *tail = packageConfig.tailName;
     const char *lead = packageConfig.leadSize != 0 ? packageConfig.leadName : nullptr;
-    if (!isPlainFileName(saver) || !isPlainFileName(tail) || sameFileName(saver, tail))
+    if (!isPlain(saver) || !isPlain(tail) || sameFileName(saver, tail))
         return false;
-    return lead == nullptr ||
-           (isPlainFileName(lead) && !sameFileName(lead, saver) && !sameFileName(lead, tail));
+    return lead == nullptr || (isPlain(lead) && !sameFileName(lead, saver) && !sameFileName(lead, tail));
 }
 
 bool checkPackage(HANDLE package)

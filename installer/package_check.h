@@ -16,7 +16,7 @@
 bool checkPackage(HANDLE package);
 
 /* Whether the lead (when present), saver and tail names are plain file names
- * (isPlainFileName) and no two are the same. */
+ * (memberNameFault) and no two are the same. */
 bool memberNamesArePlain();
 
 #endif

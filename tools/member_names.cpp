@@ -1,15 +1,13 @@
 #include "member_names.h"
 
 #include "byte_io.h"
+#include "member_name.h"
 #include "package_format.h"
 #include "win1252.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
-
-const char FORBIDDEN_IN_NAMES[] = "<>:\"|?*";
 
 bool isSlash(char c) { return c == '/' || c == '\\'; }
 
@@ -53,51 +51,44 @@ std::vector<std::string> components(const std::string &name)
     return parts;
 }
 
-/* CON, PRN, AUX, NUL, COM1..9 and LPT1..9 name devices whatever extension
- * follows them. */
-bool isDeviceName(const std::string &name)
+/* The words for the format's fault, naming the character where there is one. */
+std::string faultText(MemberNameFault fault, char c)
 {
-    std::string stem = upperAscii(name.substr(0, name.find('.')));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
-        return true;
-    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-           stem[3] >= '1' && stem[3] <= '9';
+    switch (fault) {
+    case NAME_EMPTY: return "is empty";
+    case NAME_SEPARATOR: return "has a directory separator";
+    case NAME_CONTROL: return "has a control character";
+    case NAME_FORBIDDEN: return std::string("has the character '") + c + "', which Windows forbids in file names";
+    case NAME_TRAILING_DOT_OR_SPACE: return "ends in a dot or space, which Windows drops";
+    case NAME_DEVICE: return "is a Windows device name";
+    case NAME_SETTINGS_FILE:
+        /* The installer registers the saver in system.ini; a member of
+         * either settings file's name would replace the user's settings. */
+        return "is a Windows settings file";
+    case NAME_PLAIN: break;
+    }
+    return "";
 }
 
 } // namespace
 
 std::optional<std::string> memberNameProblem(const std::string &name)
 {
-    if (name.empty())
-        return std::string("is empty");
-    if (isSlash(name[0]))
+    /* Paths first, for the plainer words; the format's rule refuses them too. */
+    if (!name.empty() && isSlash(name[0]))
         return std::string("is an absolute path");
     if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':')
         return std::string("has a drive letter");
     for (const std::string &part : components(name))
         if (part == "..")
             return std::string("has a '..' component");
-    for (char c : name) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (isSlash(c))
-            return std::string("has a directory separator");
-        if (byte < 0x20)
-            return std::string("has a control character");
-        if (std::strchr(FORBIDDEN_IN_NAMES, c))
-            return std::string("has the character '") + c + "', which Windows forbids in file names";
-        if (isUndefinedInWin1252(byte))
+    unsigned at = 0;
+    MemberNameFault fault = memberNameFault(name.c_str(), &at);
+    if (fault != NAME_PLAIN)
+        return faultText(fault, name[at]);
+    for (char c : name)
+        if (isUndefinedInWin1252(static_cast<unsigned char>(c)))
             return std::string("has a byte undefined in Windows-1252");
-    }
-    if (name.back() == '.' || name.back() == ' ')
-        return std::string("ends in a dot or space, which Windows drops");
-    if (isDeviceName(name))
-        return std::string("is a Windows device name");
-    /* The installer registers the saver in system.ini; a member of either
-     * settings file's name would replace the user's settings. */
-    if (upperAscii(name) == "SYSTEM.INI" || upperAscii(name) == "WIN.INI")
-        return std::string("is a Windows settings file");
     return std::nullopt;
 }
 

@@ -10,7 +10,8 @@
 /* Why `name` (Windows-1252) is no safe file name, or nothing when it is:
  * empty, absolute, a drive letter, a ".." component (either slash), any
  * other separator, a character Windows forbids, a trailing dot or space, a
- * device name. */
+ * device name, a Windows settings file (the format's rule), or a byte the
+ * code page leaves undefined. */
 std::optional<std::string> memberNameProblem(const std::string &name);
 
 /* Why a message text (Windows-1252) is not well formed: control characters

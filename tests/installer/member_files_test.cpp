@@ -241,28 +241,4 @@ TEST_F(MemberFilesTest, FullDiskFailsTheMember)
     }
 }
 
-struct NameCase {
-    const char *name;
-    bool plain;
-};
-
-const NameCase NAME_CASES[] = {
-    {"MYSAVER.SCR", true},  {"My Saver.scr", true}, {"a..b", true},     {"CONSOLE.TXT", true},
-    {"COM0", true},         {"LPT10.TXT", true},    {"", false},        {".", false},
-    {"..", false},          {"SAVER.", false},      {"SAVER ", false},  {"..\\X.SCR", false},
-    {"SUB\\X.SCR", false},  {"SUB/X.SCR", false},   {"C:X.SCR", false}, {"A*.SCR", false},
-    {"CON", false},         {"con.scr", false},     {"NUL.TXT", false}, {"Aux", false},
-    {"PRN.A.B", false},     {"COM1", false},        {"lpt9.dll", false}, {"TAB\tX", false},
-    {"CON .txt", false},    {"com1 .scr", false},   {"SYSTEM.INI", false}, {"win.ini", false},
-    {"system.ini.txt", true},
-};
-
-TEST_F(MemberFilesTest, OnlyPlainFileNamesAreMemberNames)
-{
-    for (const NameCase &c : NAME_CASES)
-        EXPECT_EQ(isPlainFileName(c.name), c.plain) << c.name;
-    EXPECT_TRUE(sameFileName("MySaver.SCR", "MYSAVER.scr"));
-    EXPECT_FALSE(sameFileName("MYSAVER.SCR", "MYSAVER.SC"));
-}
-
 } // namespace

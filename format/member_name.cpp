@@ -1,0 +1,73 @@
+#include "member_name.h"
+
+namespace {
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+MemberNameFault characterFault(unsigned char c)
+{
+    static const char REFUSED[] = "\\/:*?\"<>|"; /* two separators first */
+    if (c < 0x20)
+        return NAME_CONTROL;
+    for (unsigned i = 0; REFUSED[i] != '\0'; ++i)
+        if (c == static_cast<unsigned char>(REFUSED[i]))
+            return i < 2 ? NAME_SEPARATOR : NAME_FORBIDDEN;
+    return NAME_PLAIN;
+}
+
+/* Whether the `stem` characters before the first dot, less spaces at their
+ * end, are a device's name. */
+bool isDeviceStem(const char *name, unsigned stem)
+{
+    while (stem > 0 && name[stem - 1] == ' ')
+        --stem;
+    if (stem != 3 && stem != 4)
+        return false;
+    static const char DEVICES[][4] = {"CON", "PRN", "AUX", "NUL", "COM", "LPT"};
+    for (unsigned d = 0; d < sizeof DEVICES / sizeof DEVICES[0]; ++d) {
+        if (upperAscii(name[0]) != DEVICES[d][0] || upperAscii(name[1]) != DEVICES[d][1] ||
+            upperAscii(name[2]) != DEVICES[d][2])
+            continue;
+        bool numbered = d >= 4;
+        if (stem == 3 ? !numbered : numbered && name[3] >= '1' && name[3] <= '9')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+MemberNameFault memberNameFault(const char *name, unsigned *at)
+{
+    unsigned length = 0, stem = 0;
+    bool dotSeen = false;
+    for (; name[length] != '\0'; ++length) {
+        MemberNameFault fault = characterFault(static_cast<unsigned char>(name[length]));
+        if (fault != NAME_PLAIN) {
+            if (at)
+                *at = length;
+            return fault;
+        }
+        if (name[length] == '.' && !dotSeen) {
+            dotSeen = true;
+            stem = length;
+        }
+    }
+    if (length == 0)
+        return NAME_EMPTY;
+    if (name[length - 1] == '.' || name[length - 1] == ' ')
+        return NAME_TRAILING_DOT_OR_SPACE;
+    if (isDeviceStem(name, dotSeen ? stem : length))
+        return NAME_DEVICE;
+    if (sameFileName(name, "system.ini") || sameFileName(name, "win.ini"))
+        return NAME_SETTINGS_FILE;
+    return NAME_PLAIN;
+}
+
+bool sameFileName(const char *a, const char *b)
+{
+    for (; upperAscii(*a) == upperAscii(*b); ++a, ++b)
+        if (*a == '\0')
+            return true;
+    return false;
+}
