@@ -4,6 +4,18 @@ namespace {
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
+/* Windows compares file names without case; in Windows-1252 that pairs the
+ * ASCII letters, the Latin-1 letters 0xE0..0xFE (not 0xF7) with 0xC0..0xDE,
+ * and the four pairs in 0x8A..0x9F. */
+unsigned char upperInFileNames(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<unsigned char>(c - 0x20);
+    if (c == 0x9A || c == 0x9C || c == 0x9E)
+        return static_cast<unsigned char>(c - 0x10);
+    return c == 0xFF ? 0x9F : c;
+}
+
 MemberNameFault characterFault(unsigned char c)
 {
     static const char REFUSED[] = "\\/:*?\"<>|"; /* two separators first */
@@ -66,8 +78,10 @@ MemberNameFault memberNameFault(const char *name, unsigned *at)
 
 bool sameFileName(const char *a, const char *b)
 {
-    for (; upperAscii(*a) == upperAscii(*b); ++a, ++b)
-        if (*a == '\0')
+    const unsigned char *x = reinterpret_cast<const unsigned char *>(a);
+    const unsigned char *y = reinterpret_cast<const unsigned char *>(b);
+    for (; upperInFileNames(*x) == upperInFileNames(*y); ++x, ++y)
+        if (*x == '\0')
             return true;
     return false;
 }

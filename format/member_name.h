@@ -22,8 +22,8 @@ enum MemberNameFault {
  * opens the device for all of them. */
 MemberNameFault memberNameFault(const char *name, unsigned *at = nullptr);
 
-/* Whether two names are the same file name to Windows (ASCII letters
- * compared without case). */
+/* Whether two names (Windows-1252) are the same file name to Windows,
+ * which compares them without case. */
 bool sameFileName(const char *a, const char *b);
 
 #endif

@@ -13,32 +13,6 @@ bool isSlash(char c) { return c == '/' || c == '\\'; }
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-std::string upperAscii(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
-
-/* Windows compares file names without case; in Windows-1252 that pairs the
- * ASCII letters, the Latin-1 letters 0xE0..0xFE (not 0xF7) with 0xC0..0xDE,
- * and the four pairs in 0x8A..0x9F. */
-std::string foldCase(const std::string &name)
-{
-    std::string folded = upperAscii(name);
-    for (char &c : folded) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7)
-            c = static_cast<char>(byte - 0x20);
-        else if (byte == 0x9A || byte == 0x9C || byte == 0x9E)
-            c = static_cast<char>(byte - 0x10);
-        else if (byte == 0xFF)
-            c = static_cast<char>(0x9F);
-    }
-    return folded;
-}
-
 std::vector<std::string> components(const std::string &name)
 {
     std::vector<std::string> parts(1);
@@ -114,9 +88,4 @@ std::string configTextFromUtf8(const std::string &utf8, const std::string &what)
         throw usageError(what + " is " + std::to_string(ansi->size()) + " bytes in Windows-1252; at most " +
                          std::to_string(CONFIG_TEXT_BYTES - 1) + " fit");
     return *ansi;
-}
-
-bool sameWindowsName(const std::string &a, const std::string &b)
-{
-    return foldCase(a) == foldCase(b);
 }

@@ -22,8 +22,4 @@ std::optional<std::string> textProblem(const std::string &text);
  * usage error naming `what` when it does not convert or exceeds 63 bytes. */
 std::string configTextFromUtf8(const std::string &utf8, const std::string &what);
 
-/* Whether two Windows-1252 names would be the same file on Windows, which
- * compares names without regard to case. */
-bool sameWindowsName(const std::string &a, const std::string &b);
-
 #endif

@@ -4,6 +4,7 @@
 #include "byte_io.h"
 #include "crc32.h"
 #include "digest_record.h"
+#include "member_name.h"
 #include "member_names.h"
 #include "package_block.h"
 #include "package_reader.h"
@@ -150,7 +151,8 @@ void fillConfig(PackageConfig &c, const BuildOptions &o, const std::vector<Input
     std::string saver = memberName(o.saverName, o.saver, "--saver");
     std::string tail = memberName(o.tailName, o.tail, "--tail");
     std::string lead = o.lead ? memberName(o.leadName, *o.lead, "--lead") : std::string();
-    if (sameWindowsName(saver, tail) || (!lead.empty() && (sameWindowsName(lead, saver) || sameWindowsName(lead, tail))))
+    auto same = [](const std::string &a, const std::string &b) { return sameFileName(a.c_str(), b.c_str()); };
+    if (same(saver, tail) || (!lead.empty() && (same(lead, saver) || same(lead, tail))))
         throw usageError("member names must differ (Windows ignores case): one file would overwrite another");
     setFieldText(c.saverName, saver);
     setFieldText(c.tailName, tail);

@@ -3,6 +3,7 @@
 #include "block_framing.h"
 #include "block_stream.h"
 #include "byte_io.h"
+#include "member_name.h"
 #include "member_names.h"
 #include "package_block.h"
 #include "stream_files.h"
@@ -97,9 +98,9 @@ void checkTexts(PackageReport &r)
             r.problems.push_back(std::string(f.name) + " \"" + win1252ToUtf8(text) + "\" " + *problem);
     }
     std::string saver = fieldText(c.saverName), tail = fieldText(c.tailName), lead = fieldText(c.leadName);
-    if (sameWindowsName(saver, tail))
+    if (sameFileName(saver.c_str(), tail.c_str()))
         r.problems.push_back("saverName and tailName name the same file");
-    if (c.leadSize != 0 && (sameWindowsName(lead, saver) || sameWindowsName(lead, tail)))
+    if (c.leadSize != 0 && (sameFileName(lead.c_str(), saver.c_str()) || sameFileName(lead.c_str(), tail.c_str())))
         r.problems.push_back("leadName names the same file as another member");
 }
 

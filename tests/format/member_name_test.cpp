@@ -55,10 +55,14 @@ TEST(MemberName, FaultsAreFoundAsWindowsWouldMeetThem)
     }
 }
 
-TEST(MemberName, NamesCompareWithoutCase)
+TEST(MemberName, NamesCompareWithoutCaseAsWindowsDoes)
 {
     EXPECT_TRUE(sameFileName("MySaver.SCR", "MYSAVER.scr"));
     EXPECT_FALSE(sameFileName("MYSAVER.SCR", "MYSAVER.SC"));
+    EXPECT_TRUE(sameFileName("\xE9t\xE9.scr", "\xC9T\xC9.SCR"));
+    EXPECT_TRUE(sameFileName("\x9A.dll", "\x8A.DLL"));
+    EXPECT_TRUE(sameFileName("\xFF", "\x9F"));
+    EXPECT_FALSE(sameFileName("\xF7", "\xD7")); /* division and multiplication signs */
 }
 
 } // namespace

@@ -114,15 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"SYSTEM.INI", "settings file"}, NameCase{"win.ini", "settings file"},
                       NameCase{"system.ini.bak", nullptr}));
 
-TEST(MemberName, SameFileIgnoresCaseAsWindowsDoes)
-{
-    EXPECT_TRUE(sameWindowsName("Saver.SCR", "saver.scr"));
-    EXPECT_TRUE(sameWindowsName("\xE9t\xE9.scr", "\xC9T\xC9.SCR"));
-    EXPECT_TRUE(sameWindowsName("\x9A.dll", "\x8A.DLL"));
-    EXPECT_FALSE(sameWindowsName("a.scr", "b.scr"));
-    EXPECT_FALSE(sameWindowsName("\xF7", "\xD7")); /* division and multiplication signs */
-}
-
 TEST(MessageText, AllowsLineBreaksButNoOtherControls)
 {
     EXPECT_FALSE(textProblem("Install?\r\nIt takes a second.").has_value());
