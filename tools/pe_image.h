@@ -1,6 +1,8 @@
 /* Just enough of the PE format to know where an executable's image ends in
- * its file, and what a signer changed: headers, sections, the certificate
- * table and the COFF symbols an unstripped image carries. */
+ * its file, what a signer changed, and where the fields lie that the
+ * resource rewriter updates: headers, sections, data directories, the
+ * certificate table and the COFF symbols an unstripped image carries. The
+ * one parse of an image for the whole tool. */
 #ifndef QUORBELL_PE_IMAGE_H
 #define QUORBELL_PE_IMAGE_H
 
