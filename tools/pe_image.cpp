@@ -16,6 +16,7 @@ const uint16_t PE32_PLUS_MAGIC = 0x20B;
  * the reader allocate or seek absurdly. */
 const uint32_t MAX_LFANEW = 1 << 20;
 const uint16_t MAX_SECTIONS = 96;
+const uint32_t MAX_DIRECTORIES = 16;
 
 struct Fields {
     const std::string &bytes;
@@ -44,11 +45,18 @@ bool readOptionalHeader(const Fields &f, size_t at, uint16_t size, PeImage &imag
     size_t directoriesAt = countAt + 4;
     if (size < directoriesAt)
         return fail(reason, "optional header too short");
+    image.optionalHeaderOffset = uint32_t(at);
+    image.sectionAlignment = f.u32(at + 32);
+    image.fileAlignment = f.u32(at + 36);
     image.sizeOfHeaders = f.u32(at + 60);
     image.checksumOffset = uint32_t(at + 64);
     image.checksum = f.u32(at + 64);
     image.subsystem = f.u16(at + 68);
     uint32_t directoryCount = f.u32(at + countAt);
+    image.directoriesOffset = uint32_t(at + directoriesAt);
+    uint32_t present = std::min<uint32_t>({directoryCount, MAX_DIRECTORIES, uint32_t(size - directoriesAt) / 8});
+    for (uint32_t d = 0; d < present; ++d)
+        image.directoryRvas.push_back(f.u32(at + directoriesAt + 8 * d));
     image.certificateOffset = image.certificateSize = image.certificateEntryOffset = 0;
     size_t securityAt = directoriesAt + 8 * SECURITY_DIRECTORY;
     if (directoryCount > SECURITY_DIRECTORY && securityAt + 8 <= size) {
@@ -137,6 +145,8 @@ std::optional<PeImage> parsePeImage(const ByteReader &read, uint64_t fileSize, s
     }
     size_t optionalAt = coffAt + COFF_HEADER_BYTES;
     size_t sectionsAt = optionalAt + optionalSize;
+    image.sectionTableOffset = uint32_t(sectionsAt);
+    image.symbolTableOffset = symbolsAt;
     std::string headers = read(0, sectionsAt + size_t(sectionCount) * SECTION_HEADER_BYTES);
     Fields all{headers};
     if (!readOptionalHeader(all, optionalAt, optionalSize, image, reason) ||

@@ -24,46 +24,6 @@ const uint32_t DATA_ALIGNMENT = 8;
 
 uint32_t alignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
-/* Where the header fields this module rewrites live in the file. */
-struct HeaderLayout {
-    PeImage image;
-    size_t optionalAt;
-    size_t directoriesAt;
-    uint32_t directoryCount;
-    size_t sectionTableAt;
-    uint32_t sectionAlignment;
-    uint32_t fileAlignment;
-    uint32_t symbolTableAt;
-
-    uint32_t directoryRvas[16];
-
-    uint32_t directoryRva(uint32_t index) const { return index < directoryCount ? directoryRvas[index] : 0; }
-    size_t directoryAt(uint32_t index) const { return directoriesAt + 8 * index; }
-};
-
-std::optional<HeaderLayout> locateHeaders(const std::string &file, std::string *reason)
-{
-    std::optional<PeImage> image = parsePeImage(file, reason);
-    if (!image)
-        return std::nullopt;
-    HeaderLayout h{};
-    h.image = *image;
-    size_t coffAt = readLe32(file, 0x3C) + 4;
-    h.symbolTableAt = readLe32(file, coffAt + 8);
-    h.optionalAt = coffAt + 20;
-    h.sectionTableAt = h.optionalAt + readLe16(file, coffAt + 16);
-    h.sectionAlignment = readLe32(file, h.optionalAt + 32);
-    h.fileAlignment = readLe32(file, h.optionalAt + 36);
-    size_t countAt = h.optionalAt + (image->pe32Plus ? 108 : 92);
-    h.directoriesAt = countAt + 4;
-    h.directoryCount = std::min<uint32_t>(readLe32(file, countAt), 16);
-    while (h.directoryCount > 0 && h.directoryAt(h.directoryCount) > h.sectionTableAt)
-        --h.directoryCount;
-    for (uint32_t i = 0; i < h.directoryCount; ++i)
-        h.directoryRvas[i] = readLe32(file, h.directoryAt(i));
-    return h;
-}
-
 /* The section holding `rva`, by its virtual extent. */
 const PeSection *sectionOf(const PeImage &image, uint32_t rva)
 {
@@ -303,14 +263,14 @@ struct ChecksumSum {
 
 std::optional<std::vector<Resource>> readResources(const std::string &image, std::string *reason)
 {
-    std::optional<HeaderLayout> h = locateHeaders(image, reason);
-    if (!h)
+    std::optional<PeImage> pe = parsePeImage(image, reason);
+    if (!pe)
         return std::nullopt;
     std::vector<Resource> resources;
-    uint32_t rootRva = h->directoryRva(RESOURCE_DIRECTORY);
+    uint32_t rootRva = directoryRva(*pe, RESOURCE_DIRECTORY);
     if (rootRva == 0)
         return resources;
-    const PeSection *section = sectionOf(h->image, rootRva);
+    const PeSection *section = sectionOf(*pe, rootRva);
     if (!section || rootRva - section->virtualAddress >= section->rawSize) {
         if (reason)
             *reason = "the resource directory lies outside every section's data";
@@ -326,44 +286,44 @@ std::optional<std::vector<Resource>> readResources(const std::string &image, std
 std::string replaceResources(const std::string &file, const std::vector<Resource> &resources)
 {
     std::string reason;
-    std::optional<HeaderLayout> h = locateHeaders(file, &reason);
-    if (!h)
+    std::optional<PeImage> pe = parsePeImage(file, &reason);
+    if (!pe)
         throw usageError("not a Windows executable (" + reason + ")");
-    uint32_t rootRva = h->directoryRva(RESOURCE_DIRECTORY);
-    const std::vector<PeSection> &sections = h->image.sections;
+    uint32_t rootRva = directoryRva(*pe, RESOURCE_DIRECTORY);
+    const std::vector<PeSection> &sections = pe->sections;
     size_t rsrc = 0;
     while (rsrc < sections.size() && (rootRva == 0 || sections[rsrc].virtualAddress != rootRva))
         ++rsrc;
     if (rsrc == sections.size())
         throw usageError("the installer has no resource section of its own to rewrite");
-    if (h->image.certificateOffset != 0 || h->symbolTableAt != 0 || h->image.imageEnd != file.size())
+    if (pe->certificateOffset != 0 || pe->symbolTableOffset != 0 || pe->imageEnd != file.size())
         throw usageError("the installer is signed, unstripped or carries a payload; its resources cannot be rewritten");
-    uint32_t relocRva = h->directoryRva(RELOCATION_DIRECTORY);
+    uint32_t relocRva = directoryRva(*pe, RELOCATION_DIRECTORY);
     const PeSection &old = sections[rsrc];
     for (size_t i = 0; i < sections.size(); ++i) {
         bool after = sections[i].virtualAddress > old.virtualAddress;
-        bool isRelocations = relocRva != 0 && sectionOf(h->image, relocRva) == &sections[i];
+        bool isRelocations = relocRva != 0 && sectionOf(*pe, relocRva) == &sections[i];
         if (after && (!isRelocations || sections[i].rawOffset < old.rawOffset))
             throw usageError("section " + sections[i].name + " follows the resource section; only the relocations may");
-        for (uint32_t d = 0; d < h->directoryCount && after; ++d)
-            if (d != RELOCATION_DIRECTORY && d != SECURITY_DIRECTORY && h->directoryRvas[d] != 0 &&
-                sectionOf(h->image, h->directoryRvas[d]) == &sections[i])
+        for (uint32_t d = 0; d < pe->directoryRvas.size() && after; ++d)
+            if (d != RELOCATION_DIRECTORY && d != SECURITY_DIRECTORY && pe->directoryRvas[d] != 0 &&
+                sectionOf(*pe, pe->directoryRvas[d]) == &sections[i])
                 throw usageError("section " + sections[i].name + " after the resources holds more than relocations");
     }
 
     std::string section = layoutSection(resources, old.virtualAddress);
     std::string out = file.substr(0, old.rawOffset);
-    uint32_t rawSize = alignUp(uint32_t(section.size()), h->fileAlignment);
+    uint32_t rawSize = alignUp(uint32_t(section.size()), pe->fileAlignment);
     out += section;
     out.resize(old.rawOffset + rawSize, '\0');
-    auto headerAt = [&](size_t index) { return h->sectionTableAt + 40 * index; };
+    auto headerAt = [&](size_t index) { return pe->sectionTableOffset + 40 * index; };
     writeLe32(out, headerAt(rsrc) + 8, uint32_t(section.size()));
     writeLe32(out, headerAt(rsrc) + 16, rawSize);
-    writeLe32(out, h->directoryAt(RESOURCE_DIRECTORY) + 4, uint32_t(section.size()));
+    writeLe32(out, directoryEntryOffset(*pe, RESOURCE_DIRECTORY) + 4, uint32_t(section.size()));
 
     /* The sections after it, in address order, each at the next free
      * address and file offset. */
-    uint32_t nextRva = alignUp(old.virtualAddress + uint32_t(section.size()), h->sectionAlignment);
+    uint32_t nextRva = alignUp(old.virtualAddress + uint32_t(section.size()), pe->sectionAlignment);
     uint32_t imageTop = nextRva;
     std::vector<size_t> following;
     for (size_t i = 0; i < sections.size(); ++i)
@@ -377,14 +337,14 @@ std::string replaceResources(const std::string &file, const std::vector<Resource
         out += file.substr(s.rawOffset, s.rawSize);
         writeLe32(out, headerAt(i) + 12, nextRva);
         writeLe32(out, headerAt(i) + 20, s.rawSize ? rawAt : 0);
-        if (relocRva != 0 && sectionOf(h->image, relocRva) == &s)
-            writeLe32(out, h->directoryAt(RELOCATION_DIRECTORY), relocRva - s.virtualAddress + nextRva);
-        nextRva = alignUp(nextRva + std::max(s.virtualSize, 1u), h->sectionAlignment);
+        if (relocRva != 0 && sectionOf(*pe, relocRva) == &s)
+            writeLe32(out, directoryEntryOffset(*pe, RELOCATION_DIRECTORY), relocRva - s.virtualAddress + nextRva);
+        nextRva = alignUp(nextRva + std::max(s.virtualSize, 1u), pe->sectionAlignment);
         imageTop = nextRva;
     }
-    writeLe32(out, h->optionalAt + 56, imageTop);
-    uint32_t initialized = readLe32(file, h->optionalAt + 8);
-    writeLe32(out, h->optionalAt + 8, initialized - old.rawSize + rawSize);
+    writeLe32(out, pe->optionalHeaderOffset + 56, imageTop);
+    uint32_t initialized = readLe32(file, pe->optionalHeaderOffset + 8);
+    writeLe32(out, pe->optionalHeaderOffset + 8, initialized - old.rawSize + rawSize);
     updatePeChecksum(out);
     return out;
 }
