@@ -267,7 +267,7 @@ TEST_F(StoredInstallTest, MemberNamesThatAreNotPlainFileNamesFailBeforeWriting)
         const char *saver, *tail;
     } cases[] = {{"..\\EVIL.SCR", "README.TXT"}, {"CON.SCR", "README.TXT"},
                  {"MYSAVER.SCR", "C:\\AUTOEXEC.BAT"}, {"MYSAVER.SCR", "mysaver.scr"},
-                 {"", "README.TXT"}};
+                 {"CAF\xC9.SCR", "caf\xE9.scr"}, {"", "README.TXT"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.saver + std::string(" / ") + c.tail);
         startFreshRun();
