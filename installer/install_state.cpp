@@ -2,17 +2,20 @@
 
 const char DISPLAY_PROPERTIES_TITLE[] = "Display Properties";
 
-MemberSlot memberSlots[MEMBER_FILES];
 const char *programPath = "";
-HWND progressWindow = nullptr;
-bool installPending = true;
-bool installSucceeded = false;
-uint64_t packageSize = 0;
-uint64_t nextMemberOffset = 0;
-int64_t progressTotal = 0;
-uint32_t pumpCalls = 0;
-uint32_t progressStep = 0;
-unsigned progressUnitShift = 10;
+
+/* Their values at a run's start are resetInstallState's, which installMain
+ * calls first. */
+MemberSlot memberSlots[MEMBER_FILES];
+HWND progressWindow;
+bool installPending;
+bool installSucceeded;
+uint64_t packageSize;
+uint64_t nextMemberOffset;
+int64_t progressTotal;
+uint32_t pumpCalls;
+uint32_t progressStep;
+unsigned progressUnitShift;
 
 void resetInstallState()
 {

@@ -1,6 +1,7 @@
 /* The installer's run state, in one place: every module-level variable the
  * install run, the member files and the progress window share. One run per
- * process; resetInstallState brings it back to its state at start. */
+ * process; resetInstallState gives every variable but programPath its value
+ * at the run's start. */
 #ifndef QUORBELL_INSTALL_STATE_H
 #define QUORBELL_INSTALL_STATE_H
 
@@ -69,7 +70,8 @@ extern uint32_t progressStep;
 /* Bytes per bar unit as a power of two (see progress_window). */
 extern unsigned progressUnitShift;
 
-/* The state of a process that has just started. */
+/* Sets the run state (all but programPath) as a run starts; installMain
+ * calls it first, and tests between runs. */
 void resetInstallState();
 
 #endif
