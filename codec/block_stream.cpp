@@ -1,6 +1,7 @@
 #include "block_stream.h"
 
 #include "block_framing.h"
+#include "little_endian.h"
 
 BlockStream blockStream;
 void (*onTick)() = nullptr;
@@ -9,14 +10,6 @@ void (*onProgress)(uint32_t byteCount) = nullptr;
 namespace {
 
 BlockStream &bs = blockStream;
-
-uint16_t readLe16(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
-
-void writeLe16(unsigned char *p, uint32_t value)
-{
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-}
 
 void tick()
 {
@@ -51,7 +44,7 @@ void sealBlockHeader()
         uint32_t length = uint32_t(bs.outCur - bs.outBuf);
         writeLe16(bs.outBuf, BLOCK_MAGIC);
         writeLe16(bs.outBuf + 2, framingChecksum(bs.outBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
-        writeLe16(bs.outBuf + 4, length);
+        writeLe16(bs.outBuf + 4, uint16_t(length));
     }
     tick();
 }

@@ -1,8 +1,8 @@
 #include "block_framing.h"
 
-namespace {
+#include "little_endian.h"
 
-uint16_t le16(const unsigned char *p) { return uint16_t(p[0] | (p[1] << 8)); }
+namespace {
 
 /* Where a reader that does not map the stream puts a block it reads: one
  * walk at a time, like the codec's one block stream. */
@@ -23,9 +23,9 @@ FramingFault checkBlock(Walk &w, uint64_t at, uint32_t *length)
     const unsigned char *header = w.read(w.context, at, BLOCK_HEADER_BYTES, blockScratch);
     if (!header)
         return FRAMING_UNREADABLE;
-    if (le16(header) != BLOCK_MAGIC)
+    if (readLe16(header) != BLOCK_MAGIC)
         return FRAMING_NO_MAGIC;
-    *length = le16(header + BLOCK_LENGTH_AT);
+    *length = readLe16(header + BLOCK_LENGTH_AT);
     if (*length < BLOCK_HEADER_BYTES || *length > BLOCK_BYTES)
         return FRAMING_IMPOSSIBLE_LENGTH;
     if (w.end - at < *length)
@@ -34,7 +34,7 @@ FramingFault checkBlock(Walk &w, uint64_t at, uint32_t *length)
     if (!w.block)
         return FRAMING_UNREADABLE;
     if (framingChecksum(w.block + BLOCK_HEADER_BYTES, *length - BLOCK_HEADER_BYTES) !=
-        le16(w.block + BLOCK_CHECKSUM_AT))
+        readLe16(w.block + BLOCK_CHECKSUM_AT))
         return FRAMING_CHECKSUM;
     return FRAMING_SOUND;
 }
@@ -71,8 +71,7 @@ StreamFraming walkStreamFraming(FramingRead read, void *context, uint64_t start,
     }
     const unsigned char *data = w.block + BLOCK_HEADER_BYTES;
     f.lengthBlockSound = true;
-    f.declaredLength = uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) |
-                       (uint32_t(data[3]) << 24);
+    f.declaredLength = readLe32(data);
     f.blocks = 1;
     uint64_t at = start + length;
     /* Full blocks continue the stream; the first shorter one ends it. */

@@ -1,8 +1,11 @@
-/* Little-endian fields and whole-file helpers shared by the package code. */
+/* Little-endian fields on strings (the format's, little_endian.h, on
+ * bytes), the tool's errors and whole-file helpers shared by the package
+ * code. */
 #ifndef QUORBELL_BYTE_IO_H
 #define QUORBELL_BYTE_IO_H
 
 #include "exit_codes.h"
+#include "little_endian.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -28,25 +31,6 @@ ToolError systemError(const std::string &what, std::error_code error);
 
 /* errno as an error code, for failures of the C and C++ libraries. */
 inline std::error_code errnoError() { return std::error_code(errno, std::generic_category()); }
-
-inline uint16_t readLe16(const unsigned char *p) { return uint16_t(p[0] | (p[1] << 8)); }
-
-inline uint32_t readLe32(const unsigned char *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-inline void writeLe16(unsigned char *p, uint16_t value)
-{
-    p[0] = static_cast<unsigned char>(value);
-    p[1] = static_cast<unsigned char>(value >> 8);
-}
-
-inline void writeLe32(unsigned char *p, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(value >> (8 * i));
-}
 
 inline const unsigned char *bytesOf(const std::string &s)
 {
