@@ -2,8 +2,6 @@
 
 namespace {
 
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 /* Windows compares file names without case; in Windows-1252 that pairs the
  * ASCII letters, the Latin-1 letters 0xE0..0xFE (not 0xF7) with 0xC0..0xDE,
  * and the four pairs in 0x8A..0x9F. */
@@ -36,9 +34,10 @@ bool isDeviceStem(const char *name, unsigned stem)
     if (stem != 3 && stem != 4)
         return false;
     static const char DEVICES[][4] = {"CON", "PRN", "AUX", "NUL", "COM", "LPT"};
+    const unsigned char *n = reinterpret_cast<const unsigned char *>(name);
     for (unsigned d = 0; d < sizeof DEVICES / sizeof DEVICES[0]; ++d) {
-        if (upperAscii(name[0]) != DEVICES[d][0] || upperAscii(name[1]) != DEVICES[d][1] ||
-            upperAscii(name[2]) != DEVICES[d][2])
+        if (upperInFileNames(n[0]) != DEVICES[d][0] || upperInFileNames(n[1]) != DEVICES[d][1] ||
+            upperInFileNames(n[2]) != DEVICES[d][2])
             continue;
         bool numbered = d >= 4;
         if (stem == 3 ? !numbered : numbered && name[3] >= '1' && name[3] <= '9')
