@@ -154,10 +154,7 @@ int installMain()
         showProgressWindow(runInstall);
     /* Without a window, or where it could not be created, the run goes on
      * without one. */
-    if (installPending) {
-        installPending = false;
-        runInstall();
-    }
+    runIfPending(runInstall);
     if (locked)
         ReleaseMutex(runLock);
     if (runLock != nullptr)

@@ -1,7 +1,5 @@
 #include "install_state.h"
 
-const char DISPLAY_PROPERTIES_TITLE[] = "Display Properties";
-
 const char *programPath = "";
 
 /* Their values at a run's start are resetInstallState's, which installMain
@@ -16,6 +14,14 @@ int64_t progressTotal;
 uint32_t pumpCalls;
 uint32_t progressStep;
 unsigned progressUnitShift;
+
+void runIfPending(void (*run)())
+{
+    if (installPending) {
+        installPending = false;
+        run();
+    }
+}
 
 void resetInstallState()
 {

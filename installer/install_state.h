@@ -14,10 +14,6 @@ constexpr int EXIT_INSTALLED = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_DECLINED = 2;
 
-/* The control panel window that may hold the installed saver open; it is
- * asked to quit when the saver is replaced and after registration. */
-extern const char DISPLAY_PROPERTIES_TITLE[];
-
 /* Up to 259 characters of Windows directory, a backslash, a 63-character
  * name and the NUL. */
 constexpr unsigned MEMBER_PATH_BYTES = MAX_PATH + 1 + 64;
@@ -54,6 +50,8 @@ extern const char *programPath;
 extern HWND progressWindow;
 /* True until the run starts; the run starts at most once. */
 extern bool installPending;
+/* Calls `run` if no run has started yet. */
+void runIfPending(void (*run)());
 /* True once a run has installed every member and registered the saver. */
 extern bool installSucceeded;
 
@@ -62,12 +60,14 @@ extern bool installSucceeded;
 extern uint64_t packageSize;
 extern uint64_t nextMemberOffset;
 
-/* Bytes reported to the progress bar so far. */
+/* Bytes reported to the progress bar so far; 64-bit, so no package size
+ * can wrap it. */
 extern int64_t progressTotal;
 extern uint32_t pumpCalls;
 /* Where the bar was last put, in 1/512 steps of its range. */
 extern uint32_t progressStep;
-/* Bytes per bar unit as a power of two (see progress_window). */
+/* Bytes per bar unit as a power of two: 10 (1024-byte units), or more
+ * where the members' total would not fit the bar's 16-bit range. */
 extern unsigned progressUnitShift;
 
 /* Sets the run state (all but programPath) as a run starts; installMain

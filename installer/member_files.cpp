@@ -4,6 +4,9 @@
 
 namespace {
 
+/* The control panel window that may hold the installed saver open; it is
+ * asked to quit when the saver is replaced and after registration. */
+const char DISPLAY_PROPERTIES_TITLE[] = "Display Properties";
 const char FALLBACK_WINDOWS_DIRECTORY[] = "c:\\win95";
 const char TEMP_PREFIX[] = "qb";
 const DWORD QUIT_GRACE_MILLISECONDS = 1000;

@@ -17,7 +17,6 @@ MemberPath shortWindowsPath(const char *name);
 /* Whether `name` passes the 8.3 scan unchanged (no file system lookup). */
 bool looksLikeShortName(const char *name);
 
-
 /* Posts WM_QUIT to an open "Display Properties" window; false when none. */
 bool askDisplayPropertiesToQuit();
 

@@ -49,8 +49,8 @@ bool dryRun(HANDLE package)
 
 bool isPlain(const char *name) { return memberNameFault(name) == NAME_PLAIN; }
 
-} // namespace
-
+/* Whether the lead (when present), saver and tail names are plain file names
+ * and no two are the same. */
 bool memberNamesArePlain()
 {
     const char *saver = packageConfig.saverName, *tail = packageConfig.tailName;
@@ -59,6 +59,8 @@ bool memberNamesArePlain()
         return false;
     return lead == nullptr || (isPlain(lead) && !sameFileName(lead, saver) && !sameFileName(lead, tail));
 }
+
+} // namespace
 
 bool checkPackage(HANDLE package)
 {

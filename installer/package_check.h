@@ -15,8 +15,4 @@
  * nothing; leaves the package at an unspecified position. */
 bool checkPackage(HANDLE package);
 
-/* Whether the lead (when present), saver and tail names are plain file names
- * (memberNameFault) and no two are the same. */
-bool memberNamesArePlain();
-
 #endif

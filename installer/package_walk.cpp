@@ -9,6 +9,19 @@
 
 namespace {
 
+/* Positions the package at `offset` (nextMemberOffset follows); false when
+ * that lies past the package's end. */
+bool seekPackage(HANDLE package, uint64_t offset)
+{
+    if (offset > packageSize)
+        return false;
+    nextMemberOffset = offset;
+    /* Below packageSize, which SetFilePointer reported in 32 bits. */
+    LONG high = 0;
+    SetFilePointer(package, LONG(uint32_t(offset)), &high, FILE_BEGIN);
+    return true;
+}
+
 /* Reads run ahead of a stream's end; the next member starts exactly
  * `consumed` bytes after this stream's first byte. */
 bool passStream(HANDLE package, CodecSink out)
@@ -42,17 +55,6 @@ bool seekPayload(HANDLE package)
     if (packageSize == INVALID_SET_FILE_POINTER || packageConfig.payloadOffset < 0)
         return false;
     return seekPackage(package, uint32_t(packageConfig.payloadOffset));
-}
-
-bool seekPackage(HANDLE package, uint64_t offset)
-{
-    if (offset > packageSize)
-        return false;
-    nextMemberOffset = offset;
-    /* Below packageSize, which SetFilePointer reported in 32 bits. */
-    LONG high = 0;
-    SetFilePointer(package, LONG(uint32_t(offset)), &high, FILE_BEGIN);
-    return true;
 }
 
 bool walkMembers(HANDLE package, bool checking)

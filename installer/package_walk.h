@@ -13,10 +13,6 @@
  * the file cannot hold the members, so it fails. */
 bool seekPayload(HANDLE package);
 
-/* Positions the package at `offset` (nextMemberOffset follows); false when
- * that lies past the package's end. */
-bool seekPackage(HANDLE package, uint64_t offset);
-
 /* Reads every member from the payload's start. `checking`: packed streams
  * are decoded and their bytes dropped, stored members are skipped (they
  * carry nothing to check) but must lie inside the package. Otherwise the

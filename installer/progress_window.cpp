@@ -75,10 +75,7 @@ INT_PTR CALLBACK progressDialogProc(HWND window, UINT message, WPARAM, LPARAM)
         PostMessageA(window, MSG_START_INSTALL, 0, 0);
         return FALSE;
     case MSG_START_INSTALL:
-        if (installPending) {
-            installPending = false;
-            startRun();
-        }
+        runIfPending(startRun);
         return FALSE;
     default:
         return FALSE;

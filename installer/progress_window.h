@@ -12,10 +12,6 @@ constexpr UINT MSG_START_INSTALL = WM_USER + 3;
 constexpr uint32_t PUMP_INTERVAL = 128;
 constexpr unsigned PAINT_RUN_LIMIT = 3;
 
-/* progressTotal (install_state) is 64-bit so no package size can wrap it;
- * progressUnitShift is 10 (1024-byte units), or more where the members'
- * total would not fit the bar's 16-bit range. */
-
 /* Connects the block stream's hooks to advanceProgress and pumpMessages. */
 void installProgressHooks();
 

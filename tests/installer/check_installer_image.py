@@ -12,6 +12,7 @@ facts come from FACTS, the JSON that the build writes from package_format.h.
 
 usage: check_installer_image.py --format FACTS [--same-as OTHER] EXE (pe32|pe32+)
 Exits 77 (skipped) when a file is missing: its Windows build is not there."""
+import argparse
 import json
 import os
 import struct
@@ -164,7 +165,7 @@ def check_hardening(image):
 def check_manifest(manifest):
     if b'level="requireAdministrator"' not in manifest:
         fail("manifest does not ask for administrator rights")
-    if manifest.count(b"<supportedOS ") < 1:
+    if b"<supportedOS " not in manifest:
         fail("manifest names no supported Windows version")
 
 
@@ -176,22 +177,18 @@ def skip_if_missing(path):
 
 
 def main():
-    args = sys.argv[1:]
-    if args[:1] != ["--format"] or len(args) < 2:
-        fail(__doc__)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--format", required=True, metavar="FACTS")
+    parser.add_argument("--same-as", metavar="OTHER")
+    parser.add_argument("exe")
+    parser.add_argument("kind", choices=["pe32", "pe32+"])
+    args = parser.parse_args()
     try:
-        with open(args[1]) as f:
+        with open(args.format) as f:
             facts = json.load(f)
     except (OSError, ValueError) as error:
         fail("cannot read the package's facts (build the host tree first): %s" % error)
-    args = args[2:]
-    other = None
-    if args[:1] == ["--same-as"] and len(args) > 1:
-        other = args[1]
-        args = args[2:]
-    if len(args) != 2:
-        fail(__doc__)
-    path, kind = args
+    path, kind, other = args.exe, args.kind, args.same_as
     skip_if_missing(path)
     if other is not None:
         skip_if_missing(other)

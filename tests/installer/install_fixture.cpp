@@ -164,6 +164,13 @@ std::string InstallTest::windowsFile(const std::string &name)
 
 std::vector<std::string> InstallTest::messageTexts() { return messageBoxTexts(); }
 
+void InstallTest::expectFailsBeforeWriting()
+{
+    EXPECT_EQ(run(), EXIT_FAILED);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
+    EXPECT_TRUE(sim::callsNamed("GetTempFileNameA").empty());
+}
+
 std::string InstallTest::systemIni()
 {
     return sim::fileExists(windowsFile("system.ini")) ? sim::readFile(windowsFile("system.ini")) : "";

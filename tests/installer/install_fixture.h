@@ -56,6 +56,10 @@ protected:
     static std::vector<std::string> messageTexts();
     static std::string systemIni();
 
+    /* Runs the installer and expects it to fail, say so, and have made no
+     * temporary file: the package was refused before anything was written. */
+    void expectFailsBeforeWriting();
+
     TestPackage package;
 };
 

@@ -44,6 +44,7 @@ struct Damage {
     std::string what;
     bool needsRecord;  /* only a record can show it (or a stored member's bytes) */
     std::function<void(std::string &file, PackageConfig &config)> apply;
+    bool hidesRecord = false;  /* the package then reads as one without a record */
 };
 
 struct Fault {
@@ -91,7 +92,7 @@ std::vector<Damage> damagesFor(const Built &b)
     damages.push_back({"payloadOffset + 1", true, [](std::string &, PackageConfig &c) { ++c.payloadOffset; }});
     damages.push_back({"record CRC byte", false, [](std::string &, PackageConfig &c) { c.producerRecord[13] ^= 1; }});
     damages.push_back({"record magic (reads as no record)", false,
-                       [](std::string &, PackageConfig &c) { c.producerRecord[0] ^= 1; }});
+                       [](std::string &, PackageConfig &c) { c.producerRecord[0] ^= 1; }, true});
     return damages;
 }
 
@@ -222,7 +223,7 @@ TEST_F(InstallPromise, DamageTimesFaultsChangesNothingOrInstallsExactly)
                 failures += failed;
                 broken += !held;
                 /* Damage that a record shows never installs. */
-                if (damage.what != "none" && damage.what.find("magic") == std::string::npos && mode.record) {
+                if (damage.what != "none" && !damage.hidesRecord && mode.record) {
                     EXPECT_TRUE(failed) << "damaged package installed";
                 }
                 if (damage.what == "none" && fault.what == "none") {

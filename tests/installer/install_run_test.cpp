@@ -194,9 +194,7 @@ TEST_F(StoredInstallTest, OverlongWindowsDirectoryFailsCleanly)
 {
     package.install();
     sim::setWindowsDirectory("C:\\" + std::string(300, 'w'));
-    EXPECT_EQ(run(), EXIT_FAILED);
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
-    EXPECT_TRUE(sim::callsNamed("GetTempFileNameA").empty());
+    expectFailsBeforeWriting();
     EXPECT_TRUE(sim::callsNamed("WritePrivateProfileStringA").empty());
 }
 
@@ -208,16 +206,10 @@ TEST_F(StoredInstallTest, PayloadOffsetOutsideThePackageFailsBeforeAnyMember)
         package.install();
         package.config.payloadOffset = offset;
         package.plantConfig();
-        EXPECT_EQ(run(), EXIT_FAILED);
-        EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
-        EXPECT_TRUE(sim::callsNamed("GetTempFileNameA").empty());
+        expectFailsBeforeWriting();
         EXPECT_TRUE(sim::callsNamed("DeleteFileA").empty());
     }
 }
-
-} // namespace
-
-namespace {
 
 /* The package is the program's own file, whatever argument 0 says: started
  * through PATH, or beside another package's "setup" file. */
@@ -274,10 +266,8 @@ TEST_F(StoredInstallTest, MemberNamesThatAreNotPlainFileNamesFailBeforeWriting)
         package.setText(package.config.saverName, c.saver);
         package.setText(package.config.tailName, c.tail);
         package.install();
-        EXPECT_EQ(run(), EXIT_FAILED);
-        EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
+        expectFailsBeforeWriting();
         EXPECT_TRUE(sim::callsNamed("CreateFileA").empty());
-        EXPECT_TRUE(sim::callsNamed("GetTempFileNameA").empty());
     }
 }
 

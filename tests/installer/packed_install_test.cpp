@@ -141,9 +141,7 @@ TEST_F(PackedInstallTest, CorruptedBlockInEachMemberFailsTheRun)
         bytes[offset + 18] = char(bytes[offset + 18] ^ 0x01); /* in the first data block */
         sim::writeFile(PACKAGE_PATH, bytes);
 
-        EXPECT_EQ(run(), EXIT_FAILED);
-        EXPECT_EQ(messageTexts(), std::vector<std::string>{"Installation failed."});
-        EXPECT_TRUE(sim::callsNamed("GetTempFileNameA").empty());
+        expectFailsBeforeWriting();
         EXPECT_FALSE(exists("LEAD.DLL"));
         EXPECT_FALSE(exists("MYSAVER.SCR"));
         EXPECT_FALSE(exists("README.TXT"));

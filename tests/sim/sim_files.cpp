@@ -129,6 +129,14 @@ bool transfer(Io io, int fd, Buffer buffer, DWORD count, DWORD *done)
     return true;
 }
 
+/* Whether a handle's file may be read or written (`access`): without a
+ * desktop any open host file may; on one, only a handle opened for it, and
+ * not when the test made `call` fail. */
+bool mayTransfer(const Desktop *d, int fd, const OpenFile *open, DWORD access, const char *call)
+{
+    return fd >= 0 && (!d || (open && (open->access & access))) && !injectedFault(call);
+}
+
 } // namespace
 
 HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
@@ -148,21 +156,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_AT
 {
     if (!path)
         return INVALID_HANDLE_VALUE;
-    std::string narrow;
-    for (; *path; ++path) {
-        uint32_t c = static_cast<uint32_t>(*path);
-        if (c < 0x80) {
-            narrow += static_cast<char>(c);
-        } else if (c < 0x800) {
-            narrow += static_cast<char>(0xC0 | c >> 6);
-            narrow += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            narrow += static_cast<char>(0xE0 | c >> 12);
-            narrow += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            narrow += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return createOnDesktop(&desk(), "CreateFileW", narrow.c_str(), access, share, disposition);
+    return createOnDesktop(&desk(), "CreateFileW", narrowPath(path).c_str(), access, share, disposition);
 }
 
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED)
@@ -171,7 +165,7 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPO
     int fd = fdOf(file);
     OpenFile *open = d && fd >= 0 ? openFileOf(d, fd) : nullptr;
     DWORD done = 0;
-    bool ok = fd >= 0 && (!d || (open && (open->access & GENERIC_READ))) && !injectedFault("ReadFile");
+    bool ok = mayTransfer(d, fd, open, GENERIC_READ, "ReadFile");
     if (ok) {
         DWORD asked = toRead;
         if (open && open->readLimited) {
@@ -195,7 +189,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
     int fd = fdOf(file);
     OpenFile *open = d && fd >= 0 ? openFileOf(d, fd) : nullptr;
     DWORD done = 0;
-    bool ok = fd >= 0 && (!d || (open && (open->access & GENERIC_WRITE))) && !injectedFault("WriteFile");
+    bool ok = mayTransfer(d, fd, open, GENERIC_WRITE, "WriteFile");
     if (ok) {
         DWORD allowed = toWrite;
         bool full = false;

@@ -94,6 +94,11 @@ std::string pathKey(const std::string &windowsPath);
 
 bool isDrivePath(const std::string &path);
 
+/* Wide paths and the host's UTF-8 names, for characters below U+10000
+ * (all that test paths use). */
+std::string narrowPath(const WCHAR *path);
+std::wstring widePath(const std::string &utf8);
+
 /* Windows' 8.3 alias for a long name ("LONGNA~1.SCR"), "" for a name that
  * already is a valid short name. */
 std::string generatedShortName(const std::string &longName);

@@ -127,6 +127,39 @@ std::string generatedShortName(const std::string &longName)
     return shortPart(longName.substr(0, dot), 6) + "~1" + (extension.empty() ? "" : "." + extension);
 }
 
+std::string narrowPath(const WCHAR *path)
+{
+    std::string narrow;
+    for (; *path; ++path) {
+        uint32_t c = static_cast<uint32_t>(*path);
+        if (c < 0x80) {
+            narrow += static_cast<char>(c);
+        } else if (c < 0x800) {
+            narrow += static_cast<char>(0xC0 | c >> 6);
+            narrow += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            narrow += static_cast<char>(0xE0 | c >> 12);
+            narrow += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            narrow += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return narrow;
+}
+
+std::wstring widePath(const std::string &utf8)
+{
+    std::wstring wide;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i++]);
+        int more = c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        uint32_t code = more == 2 ? c & 0x0F : more == 1 ? c & 0x1F : c;
+        for (; more > 0 && i < utf8.size(); --more)
+            code = code << 6 | (static_cast<unsigned char>(utf8[i++]) & 0x3F);
+        wide += static_cast<WCHAR>(code);
+    }
+    return wide;
+}
+
 std::string shortNameOfHostPath(const std::string &hostPath)
 {
     size_t slash = hostPath.rfind('/');

@@ -3,6 +3,8 @@
  * waited for; the trace shows what was held when. */
 #include "sim_internal.h"
 
+#include <algorithm>
+
 using namespace sim::detail;
 
 namespace {
@@ -18,17 +20,10 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
     record("GetModuleFileNameW", {handleName(module), decimal(size)});
     if (module != nullptr || !fileName || size == 0 || d.modulePath.empty() || injectedFault("GetModuleFileNameW"))
         return 0;
-    /* The path is ASCII or UTF-8; each byte sequence becomes one character. */
-    DWORD length = 0;
-    for (size_t i = 0; i < d.modulePath.size() && length + 1 < size; ++length) {
-        unsigned char c = static_cast<unsigned char>(d.modulePath[i++]);
-        uint32_t code = c;
-        int more = c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        code = more == 2 ? c & 0x0F : more == 1 ? c & 0x1F : c;
-        for (; more > 0 && i < d.modulePath.size(); --more)
-            code = code << 6 | (static_cast<unsigned char>(d.modulePath[i++]) & 0x3F);
-        fileName[length] = static_cast<WCHAR>(code);
-    }
+    /* As Windows: a path longer than the buffer is cut to fit. */
+    std::wstring wide = widePath(d.modulePath);
+    DWORD length = static_cast<DWORD>(std::min<size_t>(wide.size(), size - 1));
+    std::copy(wide.begin(), wide.begin() + length, fileName);
     fileName[length] = 0;
     return length;
 }

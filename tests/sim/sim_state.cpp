@@ -130,10 +130,6 @@ void unlockOnQuit(const std::string &windowsPath, HWND window)
 
 bool screenSaverActivated() { return detail::desktop() && detail::desktop()->screenSaverActive; }
 
-} // namespace sim
-
-namespace sim {
-
 void failCall(const std::string &name, int nth) { detail::desk().failCalls[name].insert(nth); }
 
 void setModulePath(const std::string &windowsPath) { detail::desk().modulePath = windowsPath; }
