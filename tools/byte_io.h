@@ -29,8 +29,20 @@ inline ToolError checkError(const std::string &message) { return ToolError(EXIT_
  * anything else the system's (exit 3). */
 ToolError systemError(const std::string &what, std::error_code error);
 
-/* errno as an error code, for failures of the C and C++ libraries. */
+/* errno as an error code, for failures of the C and C++ libraries and of
+ * PlatformFile calls (C file descriptors on every platform). Read it
+ * straight after the failing call. */
 inline std::error_code errnoError() { return std::error_code(errno, std::generic_category()); }
+
+/* Sets *reason (when given) to why a reader refuses its input and returns
+ * the refusal: false, or an empty optional for `refuse<std::optional<T>>`. */
+template <typename Answer = bool>
+Answer refuse(std::string *reason, const std::string &text)
+{
+    if (reason)
+        *reason = text;
+    return Answer();
+}
 
 inline const unsigned char *bytesOf(const std::string &s)
 {
@@ -74,8 +86,6 @@ std::string readWholeFile(const std::string &path, int exitCode);
  * `complete` false when the file ends early. */
 uint32_t crcOfFileRange(const std::string &path, uint64_t offset, uint64_t count, unsigned char key,
                         bool *complete);
-
-
 
 /* Random hex digits for names of temporary files and directories. */
 std::string randomSuffix();

@@ -12,7 +12,6 @@
 #include "block_stream.h"
 #include "byte_io.h"
 #include "stream_files.h"
-#include "system_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -27,46 +26,32 @@ struct CodecArgs {
 
 CodecArgs encodeArgs, decodeArgs;
 
-void fail(int code, const std::string &message)
-{
-    std::fprintf(stderr, "quorbell: %s\n", message.c_str());
-    exitCode = code;
-}
-
-void fail(const ToolError &error) { fail(error.exitCode, error.what()); }
-
 bool sameFile(const std::string &a, const std::string &b)
 {
     std::error_code ec;
     return fs::equivalent(a, b, ec);
 }
 
-/* Both files of a command, or a reported error: exit 2 for a missing input
- * or a bad pair, 3 when the system refuses the output. */
+/* Both files of a command; throws ToolError, exit 2 for a missing input or
+ * a bad pair, 3 when the system refuses the output. */
 struct FilePair {
     PlatformFile in;
     PlatformFile out;
     uint64_t inSize;
 };
 
-std::optional<FilePair> openPair(const CodecArgs &args)
+FilePair openPair(const CodecArgs &args)
 {
     std::error_code ec;
     uint64_t inSize = fs::file_size(args.in, ec);
     PlatformFile in = PlatformFile::openForReading(ec ? std::string() : args.in);
-    if (ec || !in.valid()) {
-        fail(EXIT_USAGE, "cannot read " + args.in + ": " + (ec ? ec : lastSystemError()).message());
-        return std::nullopt;
-    }
-    if (sameFile(args.in, args.out)) {
-        fail(2, args.in + " and " + args.out + " are the same file");
-        return std::nullopt;
-    }
+    if (ec || !in.valid())
+        throw usageError("cannot read " + args.in + ": " + (ec ? ec : errnoError()).message());
+    if (sameFile(args.in, args.out))
+        throw usageError(args.in + " and " + args.out + " are the same file");
     PlatformFile out = PlatformFile::create(args.out);
-    if (!out.valid()) {
-        fail(systemError("cannot create " + args.out, lastSystemError()));
-        return std::nullopt;
-    }
+    if (!out.valid())
+        throw systemError("cannot create " + args.out, errnoError());
     return FilePair{std::move(in), std::move(out), inSize};
 }
 
@@ -81,23 +66,19 @@ void runEncode()
 {
     const CodecArgs &args = encodeArgs;
     std::optional<FilePair> files = openPair(args);
-    if (!files)
-        return;
     if (files->inSize > UINT32_MAX) {
         discardOutput(files, args.out);
-        fail(2, args.in + " is too large for a stream (4 GiB at most)");
-        return;
+        throw usageError(args.in + " is too large for a stream (4 GiB at most)");
     }
     errno = 0;
     if (!encodeToFile(files->in, files->out, uint32_t(files->inSize), args.best)) {
-        std::error_code error = lastSystemError();
+        std::error_code error = errnoError();
         discardOutput(files, args.out);
         if (blockStream.writeFailed)
-            fail(systemError("cannot write " + args.out, error));
-        else if (!error)
-            fail(EXIT_USAGE, args.in + " changed while it was read");
-        else
-            fail(systemError("cannot read " + args.in, error));
+            throw systemError("cannot write " + args.out, error);
+        if (!error)
+            throw usageError(args.in + " changed while it was read");
+        throw systemError("cannot read " + args.in, error);
     }
 }
 
@@ -105,25 +86,20 @@ void runDecode()
 {
     const CodecArgs &args = decodeArgs;
     std::optional<FilePair> files = openPair(args);
-    if (!files)
-        return;
     if (args.offset > files->inSize) {
         uint64_t inSize = files->inSize;
         discardOutput(files, args.out);
-        fail(2, "offset " + std::to_string(args.offset) + " lies past the end of " + args.in + " (" +
-                    std::to_string(inSize) + " bytes)");
-        return;
+        throw usageError("offset " + std::to_string(args.offset) + " lies past the end of " + args.in + " (" +
+                         std::to_string(inSize) + " bytes)");
     }
     files->in.seekFar(args.offset);
     DecodeOutcome outcome = decodeToFile(files->in, files->out);
     if (!outcome.ok) {
-        std::error_code error = lastSystemError();
+        std::error_code error = errnoError();
         discardOutput(files, args.out);
         if (blockStream.writeFailed)
-            fail(systemError("cannot write " + args.out, error));
-        else
-            fail(1, args.in + ": the stream at offset " + std::to_string(args.offset) + " is damaged");
-        return;
+            throw systemError("cannot write " + args.out, error);
+        throw checkError(args.in + ": the stream at offset " + std::to_string(args.offset) + " is damaged");
     }
     std::printf("consumed %u\n", unsigned(outcome.consumed));
 }
@@ -136,7 +112,7 @@ void registerCodecCommands(CLI::App &app)
     encode->add_option("IN", encodeArgs.in, "plain file")->required();
     encode->add_option("OUT", encodeArgs.out, "stream file to write")->required();
     encode->add_flag("--best", encodeArgs.best, "Pack smaller, taking several times longer");
-    encode->callback(runEncode);
+    encode->callback([] { runReporting(runEncode); });
 
     CLI::App *decode = app.add_subcommand("decode", "Unpack the stream that starts at byte N of IN");
     decode->add_option("IN", decodeArgs.in, "file holding the stream")->required();
@@ -148,5 +124,5 @@ void registerCodecCommands(CLI::App &app)
                 return !value.empty() && value[0] == '-' ? std::string("an offset cannot be negative") : std::string();
             },
             "BYTES"));
-    decode->callback(runDecode);
+    decode->callback([] { runReporting(runDecode); });
 }

@@ -2,7 +2,9 @@
 
 #include "utf8_code.h"
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -73,4 +75,11 @@ std::string padLeft(const std::string &utf8, size_t width)
 {
     size_t used = displayWidth(utf8);
     return used >= width ? utf8 : std::string(width - used, ' ') + utf8;
+}
+
+std::string hex32(uint32_t value)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
+    return text;
 }

@@ -3,6 +3,7 @@
 #ifndef QUORBELL_DISPLAY_TEXT_H
 #define QUORBELL_DISPLAY_TEXT_H
 
+#include <cstdint>
 #include <string>
 
 /* `bytes` with every byte that does not belong to a valid UTF-8 sequence
@@ -17,5 +18,8 @@ size_t displayWidth(const std::string &utf8);
  * already as wide). */
 std::string padRight(const std::string &utf8, size_t width);
 std::string padLeft(const std::string &utf8, size_t width);
+
+/* "0x0000ABCD": a CRC-32 or other 32-bit value as the reports show it. */
+std::string hex32(uint32_t value);
 
 #endif

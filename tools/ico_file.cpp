@@ -18,23 +18,16 @@ uint32_t getBe32(const std::string &s, size_t at)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-bool fail(std::string *reason, const std::string &text)
-{
-    if (reason)
-        *reason = text;
-    return false;
-}
-
 /* Reserved 0, type 1, at least one image, entries inside the bytes. */
 bool checkDirectoryHeader(const std::string &bytes, size_t entryBytes, std::string *reason)
 {
     if (bytes.size() < ICO_HEADER_BYTES || readLe16(bytes, 0) != 0 || readLe16(bytes, 2) != ICON_TYPE)
-        return fail(reason, "not an icon (no icon directory header)");
+        return refuse(reason, "not an icon (no icon directory header)");
     size_t count = readLe16(bytes, 4);
     if (count == 0)
-        return fail(reason, "the icon holds no images");
+        return refuse(reason, "the icon holds no images");
     if (bytes.size() < ICO_HEADER_BYTES + count * entryBytes)
-        return fail(reason, "the icon directory is cut short");
+        return refuse(reason, "the icon directory is cut short");
     return true;
 }
 
@@ -93,15 +86,11 @@ std::optional<std::vector<IconImage>> parseIcoFile(const std::string &bytes, std
         IconImage image = directoryFields(bytes, entry);
         uint32_t size = readLe32(bytes, entry + 8), offset = readLe32(bytes, entry + 12);
         std::string which = "image " + std::to_string(i + 1);
-        if (size == 0 || offset > bytes.size() || size > bytes.size() - offset) {
-            fail(reason, which + " lies outside the file");
-            return std::nullopt;
-        }
+        if (size == 0 || offset > bytes.size() || size > bytes.size() - offset)
+            return refuse<std::optional<std::vector<IconImage>>>(reason, which + " lies outside the file");
         image.data = bytes.substr(offset, size);
-        if (!iconImageFacts(image.data)) {
-            fail(reason, which + " is neither a bitmap nor a PNG");
-            return std::nullopt;
-        }
+        if (!iconImageFacts(image.data))
+            return refuse<std::optional<std::vector<IconImage>>>(reason, which + " is neither a bitmap nor a PNG");
         images.push_back(std::move(image));
     }
     return images;

@@ -89,3 +89,13 @@ std::string configTextFromUtf8(const std::string &utf8, const std::string &what)
                          std::to_string(CONFIG_TEXT_BYTES - 1) + " fit");
     return *ansi;
 }
+
+std::vector<std::string> memberNameClashes(const std::string &saver, const std::string &tail, const std::string *lead)
+{
+    std::vector<std::string> clashes;
+    if (sameFileName(saver.c_str(), tail.c_str()))
+        clashes.push_back("saverName and tailName name the same file");
+    if (lead && (sameFileName(lead->c_str(), saver.c_str()) || sameFileName(lead->c_str(), tail.c_str())))
+        clashes.push_back("leadName names the same file as another member");
+    return clashes;
+}

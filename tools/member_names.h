@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 /* Why `name` (Windows-1252) is no safe file name, or nothing when it is:
  * empty, absolute, a drive letter, a ".." component (either slash), any
@@ -13,6 +14,11 @@
  * device name, a Windows settings file (the format's rule), or a byte the
  * code page leaves undefined. */
 std::optional<std::string> memberNameProblem(const std::string &name);
+
+/* Which member names (Windows-1252) name the same file, Windows ignoring
+ * case, one line each; empty when all differ. `lead` is null in a package
+ * without a lead. */
+std::vector<std::string> memberNameClashes(const std::string &saver, const std::string &tail, const std::string *lead);
 
 /* Why a message text (Windows-1252) is not well formed: control characters
  * other than tab and line breaks, or bytes the code page leaves undefined. */

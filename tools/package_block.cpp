@@ -4,6 +4,16 @@
 
 #include <cstring>
 
+namespace {
+
+/* FIELD_OFFSET, FIELD_SIZE and FIELD_FLAGS: 4-byte little-endian integers. */
+bool isIntegerField(const ConfigField &field)
+{
+    return field.kind == FIELD_OFFSET || field.kind == FIELD_SIZE || field.kind == FIELD_FLAGS;
+}
+
+} // namespace
+
 std::string scrambledSignature()
 {
     std::string signature(CONFIG_SIGNATURE, CONFIG_SIGNATURE_BYTES);
@@ -37,11 +47,6 @@ const ConfigField &configFieldAt(size_t offset)
         if (field.offset == offset)
             return field;
     return CONFIG_FIELDS[0];
-}
-
-bool isIntegerField(const ConfigField &field)
-{
-    return field.kind == FIELD_OFFSET || field.kind == FIELD_SIZE || field.kind == FIELD_FLAGS;
 }
 
 /* PackageConfig's layout is the block's (package_format.h checks it), so a

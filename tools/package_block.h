@@ -36,7 +36,6 @@ void encodeBlock(const PackageConfig &config, unsigned char *scrambled);
 const ConfigField &configFieldAt(size_t offset);
 
 /* A 4-byte integer field (FIELD_OFFSET, FIELD_SIZE, FIELD_FLAGS) by offset. */
-bool isIntegerField(const ConfigField &field);
 uint32_t configInteger(const PackageConfig &config, size_t offset);
 void setConfigInteger(PackageConfig &config, size_t offset, uint32_t value);
 

@@ -4,7 +4,6 @@
 #include "byte_io.h"
 #include "crc32.h"
 #include "digest_record.h"
-#include "member_name.h"
 #include "member_names.h"
 #include "package_block.h"
 #include "package_reader.h"
@@ -50,7 +49,7 @@ const char *optionOf(MemberRole role)
 
 uint32_t memberSize(const std::string &path, MemberRole role)
 {
-    uint64_t size = regularFileSize(path, 2);
+    uint64_t size = regularFileSize(path, EXIT_USAGE);
     if (size > MAX_MEMBER_BYTES)
         throw usageError(std::string(optionOf(role)) + " " + path + " is " + std::to_string(size) +
                          " bytes; a member holds at most 4 GiB - 1");
@@ -84,10 +83,10 @@ Stub readStub(const std::string &path)
 {
     if (!fs::exists(fs::u8path(path)))
         throw usageError("stub " + path + " does not exist (build the win32 preset, or name one with --stub)");
-    if (regularFileSize(path, 2) > uint64_t(INT32_MAX))
+    if (regularFileSize(path, EXIT_USAGE) > uint64_t(INT32_MAX))
         throw usageError("stub " + path + " is too large: payloadOffset would not fit a signed 32-bit value");
     Stub stub;
-    stub.bytes = readWholeFile(path, 2);
+    stub.bytes = readWholeFile(path, EXIT_USAGE);
     std::string reason;
     std::optional<PeImage> image = parsePeImage(stub.bytes, &reason);
     if (!image)
@@ -151,8 +150,7 @@ void fillConfig(PackageConfig &c, const BuildOptions &o, const std::vector<Input
     std::string saver = memberName(o.saverName, o.saver, "--saver");
     std::string tail = memberName(o.tailName, o.tail, "--tail");
     std::string lead = o.lead ? memberName(o.leadName, *o.lead, "--lead") : std::string();
-    auto same = [](const std::string &a, const std::string &b) { return sameFileName(a.c_str(), b.c_str()); };
-    if (same(saver, tail) || (!lead.empty() && (same(lead, saver) || same(lead, tail))))
+    if (!memberNameClashes(saver, tail, o.lead ? &lead : nullptr).empty())
         throw usageError("member names must differ (Windows ignores case): one file would overwrite another");
     setFieldText(c.saverName, saver);
     setFieldText(c.tailName, tail);
@@ -234,7 +232,7 @@ uint32_t writeStoredMember(const Input &in, PlatformFile &out, const std::string
         for (size_t i = 0; i < got; ++i)
             chunk[i] ^= key;
         if (!out.writeAll(chunk.data(), got))
-            throw systemError("cannot write " + shownAs, lastSystemError());
+            throw systemError("cannot write " + shownAs, errnoError());
         left -= got;
     }
     if (left != 0)
@@ -250,7 +248,7 @@ uint32_t writePackedMember(const Input &in, PlatformFile &out, const std::string
     if (!complete || !file.valid())
         throw usageError(in.path + ": cannot be read");
     if (!encodeToFile(file, out, in.size, best)) {
-        std::error_code error = lastSystemError();
+        std::error_code error = errnoError();
         if (blockStream.writeFailed)
             throw systemError("cannot write " + shownAs, error);
         throw usageError(in.path + ": cannot be read (it changed while it was packed?)");
@@ -258,18 +256,19 @@ uint32_t writePackedMember(const Input &in, PlatformFile &out, const std::string
     return crc;
 }
 
-/* Writes stub and payload; returns the record of what was written. */
+/* Writes stub and payload; returns the record of what was written. The
+ * stub's block is written as it stands: writeBlock fills it in once the
+ * record is known. */
 DigestRecord writePackage(const std::string &path, const std::string &shownAs, const Stub &stub,
-                          const PackageConfig &config, const std::vector<Input> &inputs, bool best)
+                          const std::vector<Input> &inputs, bool best)
 {
     DigestRecord record{};
     PlatformFile out = PlatformFile::create(path);
     if (!out.valid())
-        throw systemError("cannot create " + path, lastSystemError());
-    std::string image = stub.bytes;
-    encodeBlock(config, reinterpret_cast<unsigned char *>(&image[size_t(stub.blockOffset)]));
+        throw systemError("cannot create " + path, errnoError());
+    const std::string &image = stub.bytes;
     if (!out.writeAll(image.data(), image.size()))
-        throw systemError("cannot write " + shownAs, lastSystemError());
+        throw systemError("cannot write " + shownAs, errnoError());
     for (const Input &in : inputs) {
         checkMemberStart(out.position(), in.role);
         record.memberCrc[in.role] =
@@ -379,7 +378,7 @@ BuildSummary buildPackage(const BuildOptions &o)
         summary.notes.push_back("--best has no effect in a stored package (nothing is packed)");
 
     TemporaryOutput temporary(o.output);
-    DigestRecord record = writePackage(temporary.path(), o.output, stub, config, inputs, o.best);
+    DigestRecord record = writePackage(temporary.path(), o.output, stub, inputs, o.best);
     bool complete = false;
     record.payloadCrc = crcOfFileRange(temporary.path(), payloadOffset, record.payloadLength, 0, &complete);
     if (!complete)

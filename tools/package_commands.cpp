@@ -1,6 +1,5 @@
 /* build, info, verify and extract: the command line over the package code.
- * Each handler catches its own failures and turns them into one line on
- * stderr and the exit code the failure carries. */
+ * Each handler runs under runReporting. */
 #include "tool_commands.h"
 
 #include "byte_io.h"
@@ -11,34 +10,9 @@
 #include "temp_cleanup.h"
 
 #include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <functional>
 #include <memory>
-#include <new>
 
 namespace {
-
-void runReporting(const std::function<void()> &command)
-{
-    try {
-        command();
-    } catch (const ToolError &e) {
-        std::fprintf(stderr, "quorbell: %s\n", e.what());
-        exitCode = e.exitCode;
-    } catch (const std::filesystem::filesystem_error &e) {
-        /* A file operation the code did not expect to fail: the system's reason. */
-        ToolError error = systemError(e.path1().u8string(), e.code());
-        std::fprintf(stderr, "quorbell: %s\n", error.what());
-        exitCode = error.exitCode;
-    } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "quorbell: out of memory\n");
-        exitCode = EXIT_SYSTEM;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "quorbell: %s\n", e.what());
-        exitCode = EXIT_SYSTEM;
-    }
-}
 
 void registerBuild(CLI::App &app)
 {

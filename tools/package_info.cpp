@@ -6,7 +6,6 @@
 #include "win1252.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,13 +13,6 @@
 using nlohmann::json;
 
 namespace {
-
-std::string hex32(uint32_t value)
-{
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
-    return text;
-}
 
 std::string hexBytes(const uint8_t *bytes, size_t count)
 {

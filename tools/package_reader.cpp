@@ -3,17 +3,13 @@
 #include "block_framing.h"
 #include "block_stream.h"
 #include "byte_io.h"
-#include "member_name.h"
+#include "display_text.h"
 #include "member_names.h"
 #include "package_block.h"
 #include "stream_files.h"
-#include "system_paths.h"
 #include "temp_cleanup.h"
 #include "win1252.h"
 
-#include <cinttypes>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -47,13 +43,6 @@ private:
     bool owned_;
     std::optional<RegisteredTemporary> registered_;
 };
-
-std::string hex32(uint32_t value)
-{
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
-    return text;
-}
 
 std::string describe(const MemberReport &m)
 {
@@ -98,10 +87,8 @@ void checkTexts(PackageReport &r)
             r.problems.push_back(std::string(f.name) + " \"" + win1252ToUtf8(text) + "\" " + *problem);
     }
     std::string saver = fieldText(c.saverName), tail = fieldText(c.tailName), lead = fieldText(c.leadName);
-    if (sameFileName(saver.c_str(), tail.c_str()))
-        r.problems.push_back("saverName and tailName name the same file");
-    if (c.leadSize != 0 && (sameFileName(lead.c_str(), saver.c_str()) || sameFileName(lead.c_str(), tail.c_str())))
-        r.problems.push_back("leadName names the same file as another member");
+    for (const std::string &clash : memberNameClashes(saver, tail, c.leadSize != 0 ? &lead : nullptr))
+        r.problems.push_back(clash);
 }
 
 /* The package file as a source for the framing reader. */
@@ -185,14 +172,14 @@ void readPackedMember(PackageReport &r, MemberReport &m, const std::string &plai
     {
         PlatformFile out = PlatformFile::create(plainFile);
         if (!out.valid())
-            throw systemError("cannot create " + plainFile, lastSystemError());
+            throw systemError("cannot create " + plainFile, errnoError());
         if (!package.valid())
-            throw systemError("cannot read " + r.path, lastSystemError());
+            throw systemError("cannot read " + r.path, errnoError());
         if (package.seek(m.offset))
             outcome = decodeToFile(package, out);
         /* A full disk is no fault of the package's. */
         if (!outcome.ok && blockStream.writeFailed)
-            throw systemError("cannot write " + plainFile, lastSystemError());
+            throw systemError("cannot write " + plainFile, errnoError());
     }
     m.plainLength = regularFileSize(plainFile, EXIT_SYSTEM);
     bool complete = false;
@@ -310,8 +297,7 @@ PackageReport inspectPackage(const std::string &path, const std::string &keepPla
     r.path = path;
     r.fileSize = regularFileSize(path, EXIT_USAGE);
     std::string reason;
-    ByteReader read = [&path](uint64_t offset, uint64_t count) { return readFileRange(path, offset, count); };
-    std::optional<PeImage> image = parsePeImage(read, r.fileSize, &reason);
+    std::optional<PeImage> image = parsePeImageFile(path, r.fileSize, &reason);
     if (!image)
         throw checkError(path + ": not a Windows executable (" + reason + ")");
     r.image = *image;

@@ -99,7 +99,7 @@ std::string brandInstaller(const std::string &installer, const Branding &brandin
     if (!resources)
         throw usageError("the installer's resources cannot be read (" + reason + ")");
     if (branding.icon) {
-        std::string bytes = readWholeFile(*branding.icon, 2);
+        std::string bytes = readWholeFile(*branding.icon, EXIT_USAGE);
         std::optional<std::vector<IconImage>> images = parseIcoFile(bytes, &reason);
         if (!images)
             throw usageError("--icon " + *branding.icon + ": " + reason);

@@ -25,26 +25,19 @@ struct Fields {
     uint32_t u32(size_t at) const { return readLe32(bytesOf(bytes) + at); }
 };
 
-bool fail(std::string *reason, const char *text)
-{
-    if (reason)
-        *reason = text;
-    return false;
-}
-
 /* Optional-header fields that differ in place between PE32 and PE32+. */
 bool readOptionalHeader(const Fields &f, size_t at, uint16_t size, PeImage &image, std::string *reason)
 {
     if (size < 2 || !f.has(at, size))
-        return fail(reason, "truncated optional header");
+        return refuse(reason, "truncated optional header");
     uint16_t magic = f.u16(at);
     if (magic != PE32_MAGIC && magic != PE32_PLUS_MAGIC)
-        return fail(reason, "unknown optional header magic");
+        return refuse(reason, "unknown optional header magic");
     image.pe32Plus = magic == PE32_PLUS_MAGIC;
     size_t countAt = image.pe32Plus ? 108 : 92;
     size_t directoriesAt = countAt + 4;
     if (size < directoriesAt)
-        return fail(reason, "optional header too short");
+        return refuse(reason, "optional header too short");
     image.optionalHeaderOffset = uint32_t(at);
     image.sectionAlignment = f.u32(at + 32);
     image.fileAlignment = f.u32(at + 36);
@@ -71,7 +64,7 @@ bool readSections(const Fields &f, size_t at, uint16_t count, uint64_t fileSize,
                   std::string *reason)
 {
     if (!f.has(at, size_t(count) * SECTION_HEADER_BYTES))
-        return fail(reason, "truncated section table");
+        return refuse(reason, "truncated section table");
     image.imageEnd = std::max<uint64_t>(image.sizeOfHeaders, at + count * SECTION_HEADER_BYTES);
     for (uint16_t i = 0; i < count; ++i) {
         size_t s = at + i * SECTION_HEADER_BYTES;
@@ -84,7 +77,7 @@ bool readSections(const Fields &f, size_t at, uint16_t count, uint64_t fileSize,
         if (section.rawSize != 0) {
             uint64_t end = uint64_t(section.rawOffset) + section.rawSize;
             if (end > fileSize)
-                return fail(reason, "a section runs past the end of the file");
+                return refuse(reason, "a section runs past the end of the file");
             image.imageEnd = std::max(image.imageEnd, end);
         }
         image.sections.push_back(section);
@@ -102,10 +95,10 @@ bool addSymbolTables(const ByteReader &read, uint32_t symbolsAt, uint32_t symbol
     uint64_t stringsAt = uint64_t(symbolsAt) + uint64_t(symbolCount) * COFF_SYMBOL_BYTES;
     std::string sizeBytes = read(stringsAt, 4);
     if (sizeBytes.size() < 4)
-        return fail(reason, "the symbol table runs past the end of the file");
+        return refuse(reason, "the symbol table runs past the end of the file");
     uint64_t end = stringsAt + readLe32(bytesOf(sizeBytes));
     if (end > fileSize)
-        return fail(reason, "the symbol table runs past the end of the file");
+        return refuse(reason, "the symbol table runs past the end of the file");
     image.imageEnd = std::max(image.imageEnd, end);
     return true;
 }
@@ -116,21 +109,15 @@ std::optional<PeImage> parsePeImage(const ByteReader &read, uint64_t fileSize, s
 {
     std::string dos = read(0, 64);
     Fields f{dos};
-    if (!f.has(0, 64) || dos[0] != 'M' || dos[1] != 'Z') {
-        fail(reason, "no MZ header");
-        return std::nullopt;
-    }
+    if (!f.has(0, 64) || dos[0] != 'M' || dos[1] != 'Z')
+        return refuse<std::optional<PeImage>>(reason, "no MZ header");
     uint32_t peAt = f.u32(DOS_LFANEW_AT);
-    if (peAt > MAX_LFANEW) {
-        fail(reason, "PE header offset out of range");
-        return std::nullopt;
-    }
+    if (peAt > MAX_LFANEW)
+        return refuse<std::optional<PeImage>>(reason, "PE header offset out of range");
     std::string head = read(0, uint64_t(peAt) + 4 + COFF_HEADER_BYTES);
     Fields h{head};
-    if (!h.has(peAt, 4 + COFF_HEADER_BYTES) || head.compare(peAt, 4, std::string("PE\0\0", 4)) != 0) {
-        fail(reason, "no PE signature");
-        return std::nullopt;
-    }
+    if (!h.has(peAt, 4 + COFF_HEADER_BYTES) || head.compare(peAt, 4, std::string("PE\0\0", 4)) != 0)
+        return refuse<std::optional<PeImage>>(reason, "no PE signature");
     size_t coffAt = peAt + 4;
     PeImage image{};
     image.machine = h.u16(coffAt);
@@ -139,10 +126,8 @@ std::optional<PeImage> parsePeImage(const ByteReader &read, uint64_t fileSize, s
     uint32_t symbolsAt = h.u32(coffAt + 8);
     uint32_t symbolCount = h.u32(coffAt + 12);
     uint16_t optionalSize = h.u16(coffAt + 16);
-    if (sectionCount == 0 || sectionCount > MAX_SECTIONS) {
-        fail(reason, "implausible section count");
-        return std::nullopt;
-    }
+    if (sectionCount == 0 || sectionCount > MAX_SECTIONS)
+        return refuse<std::optional<PeImage>>(reason, "implausible section count");
     size_t optionalAt = coffAt + COFF_HEADER_BYTES;
     size_t sectionsAt = optionalAt + optionalSize;
     image.sectionTableOffset = uint32_t(sectionsAt);
@@ -162,4 +147,10 @@ std::optional<PeImage> parsePeImage(const std::string &fileBytes, std::string *r
         return offset >= fileBytes.size() ? std::string() : fileBytes.substr(size_t(offset), size_t(count));
     };
     return parsePeImage(read, fileBytes.size(), reason);
+}
+
+std::optional<PeImage> parsePeImageFile(const std::string &path, uint64_t fileSize, std::string *reason)
+{
+    ByteReader read = [&path](uint64_t offset, uint64_t count) { return readFileRange(path, offset, count); };
+    return parsePeImage(read, fileSize, reason);
 }

@@ -70,4 +70,8 @@ std::optional<PeImage> parsePeImage(const ByteReader &read, uint64_t fileSize, s
 
 std::optional<PeImage> parsePeImage(const std::string &fileBytes, std::string *reason);
 
+/* The same for the file at `path`, `fileSize` bytes long, reading only the
+ * headers and tables. */
+std::optional<PeImage> parsePeImageFile(const std::string &path, uint64_t fileSize, std::string *reason);
+
 #endif

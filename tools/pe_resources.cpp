@@ -51,20 +51,13 @@ public:
     }
 
 private:
-    bool fail(const std::string &text)
-    {
-        if (reason_)
-            *reason_ = text;
-        return false;
-    }
-
     bool has(uint64_t at, uint64_t n) const { return at <= s_.size() && n <= s_.size() - at; }
 
     bool readName(uint32_t offset, ResourceId &id)
     {
         uint64_t at = uint64_t(root_) + offset;
         if (!has(at, 2) || !has(at + 2, uint64_t(readLe16(s_, at)) * 2))
-            return fail("a resource name lies outside the resource section");
+            return refuse(reason_, "a resource name lies outside the resource section");
         id.named = true;
         for (uint16_t i = 0, n = readLe16(s_, at); i < n; ++i)
             id.name += char16_t(readLe16(s_, at + 2 + 2 * i));
@@ -75,10 +68,10 @@ private:
     {
         uint64_t at = uint64_t(root_) + offset;
         if (!has(at, TABLE_HEADER_BYTES))
-            return fail("a resource directory table lies outside the resource section");
+            return refuse(reason_, "a resource directory table lies outside the resource section");
         uint32_t count = uint32_t(readLe16(s_, at + 12)) + readLe16(s_, at + 14);
         if (!has(at + TABLE_HEADER_BYTES, uint64_t(count) * TABLE_ENTRY_BYTES))
-            return fail("a resource directory table runs past the resource section");
+            return refuse(reason_, "a resource directory table runs past the resource section");
         for (uint32_t i = 0; i < count; ++i) {
             size_t entry = at + TABLE_HEADER_BYTES + i * TABLE_ENTRY_BYTES;
             uint32_t nameField = readLe32(s_, entry), target = readLe32(s_, entry + 4);
@@ -91,7 +84,7 @@ private:
             }
             bool subtable = (target & HIGH_BIT) != 0;
             if (subtable != (level < 2))
-                return fail("the resource tree is not type, name, language");
+                return refuse(reason_, "the resource tree is not type, name, language");
             Resource next = partial;
             if (level == 0) {
                 next.type = id;
@@ -99,7 +92,7 @@ private:
                 next.name = id;
             } else {
                 if (id.named)
-                    return fail("a resource language is a name, not a number");
+                    return refuse(reason_, "a resource language is a name, not a number");
                 next.language = id.id;
             }
             bool ok = subtable ? table(target & ~HIGH_BIT, level + 1, next, out) : data(target, next, out);
@@ -113,13 +106,13 @@ private:
     {
         uint64_t at = uint64_t(root_) + offset;
         if (!has(at, DATA_ENTRY_BYTES))
-            return fail("a resource data entry lies outside the resource section");
+            return refuse(reason_, "a resource data entry lies outside the resource section");
         uint32_t rva = readLe32(s_, at), size = readLe32(s_, at + 4);
         if (rva < rva_ || !has(uint64_t(rva) - rva_, size))
-            return fail("resource data lies outside the resource section");
+            return refuse(reason_, "resource data lies outside the resource section");
         dataBytes_ += size;
         if (dataBytes_ > s_.size())
-            return fail("the resource entries share more data than the section holds");
+            return refuse(reason_, "the resource entries share more data than the section holds");
         r.codepage = readLe32(s_, at + 8);
         r.data = s_.substr(rva - rva_, size);
         out.push_back(std::move(r));
@@ -259,6 +252,15 @@ struct ChecksumSum {
     }
 };
 
+/* The checksum of `file` with the 4 bytes at `fieldAt` counted as zero
+ * (UINT32_MAX: none). */
+uint32_t checksumSkipping(const std::string &file, uint32_t fieldAt)
+{
+    ChecksumSum sum;
+    sum.add(bytesOf(file), file.size(), 0, fieldAt);
+    return sum.finish(file.size());
+}
+
 } // namespace
 
 std::optional<std::vector<Resource>> readResources(const std::string &image, std::string *reason)
@@ -271,11 +273,9 @@ std::optional<std::vector<Resource>> readResources(const std::string &image, std
     if (rootRva == 0)
         return resources;
     const PeSection *section = sectionOf(*pe, rootRva);
-    if (!section || rootRva - section->virtualAddress >= section->rawSize) {
-        if (reason)
-            *reason = "the resource directory lies outside every section's data";
-        return std::nullopt;
-    }
+    if (!section || rootRva - section->virtualAddress >= section->rawSize)
+        return refuse<std::optional<std::vector<Resource>>>(reason,
+                                                            "the resource directory lies outside every section's data");
     std::string bytes = image.substr(section->rawOffset, section->rawSize);
     TreeReader reader(bytes, rootRva - section->virtualAddress, section->virtualAddress);
     if (!reader.read(resources, reason))
@@ -351,12 +351,8 @@ std::string replaceResources(const std::string &file, const std::vector<Resource
 
 uint32_t peChecksum(const std::string &file)
 {
-    std::string reason;
-    std::optional<PeImage> image = parsePeImage(file, &reason);
-    uint32_t fieldAt = image ? image->checksumOffset : UINT32_MAX;
-    ChecksumSum sum;
-    sum.add(bytesOf(file), file.size(), 0, fieldAt);
-    return sum.finish(file.size());
+    std::optional<PeImage> image = parsePeImage(file, nullptr);
+    return checksumSkipping(file, image ? image->checksumOffset : UINT32_MAX);
 }
 
 bool updatePeChecksumOfFile(const std::string &path, std::error_code *error)
@@ -366,9 +362,14 @@ bool updatePeChecksumOfFile(const std::string &path, std::error_code *error)
             *error = errno != 0 ? errnoError() : std::make_error_code(std::errc::io_error);
         return false;
     };
-    uint64_t size = regularFileSize(path, 1);
-    ByteReader read = [&path](uint64_t offset, uint64_t count) { return readFileRange(path, offset, count); };
-    std::optional<PeImage> image = parsePeImage(read, size, nullptr);
+    std::error_code sizeError;
+    uint64_t size = fs::file_size(fs::u8path(path), sizeError);
+    if (sizeError) {
+        if (error)
+            *error = sizeError;
+        return false;
+    }
+    std::optional<PeImage> image = parsePeImageFile(path, size, nullptr);
     if (!image)
         return false;
     const uint64_t CHUNK = 1 << 20;
@@ -395,5 +396,5 @@ void updatePeChecksum(std::string &file)
 {
     std::optional<PeImage> image = parsePeImage(file, nullptr);
     if (image)
-        writeLe32(file, image->checksumOffset, peChecksum(file));
+        writeLe32(file, image->checksumOffset, checksumSkipping(file, image->checksumOffset));
 }

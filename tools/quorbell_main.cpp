@@ -87,8 +87,7 @@ std::string unknownOption(CLI::App &app, int argc, char **argv)
         arg = arg.substr(0, arg.find('='));
         if (std::find(known.begin(), known.end(), arg) != known.end())
             continue;
-        std::string match = closestMatch(arg, known);
-        return "unknown option '" + arg + "'" + (match.empty() ? "" : "; did you mean '" + match + "'?");
+        return "unknown option '" + arg + "'" + didYouMean(arg, known);
     }
     return std::string();
 }
@@ -103,9 +102,8 @@ void registerHelpAndVersion(CLI::App &app)
     help->callback([&app, topic] {
         CLI::App *command = topic->empty() ? nullptr : subcommandNamed(app, *topic);
         if (!topic->empty() && !command) {
-            std::string match = closestMatch(*topic, subcommandNames(app));
             std::fprintf(stderr, "quorbell: help: unknown command '%s'%s\n", topic->c_str(),
-                         match.empty() ? "" : ("; did you mean '" + match + "'?").c_str());
+                         didYouMean(*topic, subcommandNames(app)).c_str());
             exitCode = EXIT_USAGE;
             return;
         }
@@ -132,9 +130,8 @@ int main(int argc, char **argv)
 
     /* A first word that is no option and no command is a mistyped command. */
     if (argc > 1 && argv[1][0] != '-' && !subcommandNamed(app, argv[1])) {
-        std::string match = closestMatch(argv[1], subcommandNames(app));
         std::fprintf(stderr, "quorbell: unknown command '%s'%s (quorbell help lists them)\n", argv[1],
-                     match.empty() ? "" : ("; did you mean '" + match + "'?").c_str());
+                     didYouMean(argv[1], subcommandNames(app)).c_str());
         return EXIT_USAGE;
     }
     try {

@@ -1,6 +1,6 @@
 #include "saver_checks.h"
 
-#include "byte_io.h"
+#include "member_name.h"
 #include "pe_image.h"
 #include "win1252.h"
 
@@ -13,13 +13,7 @@ const uint16_t SUBSYSTEM_WINDOWS_CUI = 3;
 /* Display Properties lists the files ending in ".scr", in any case. */
 bool hasScrExtension(const std::string &name)
 {
-    if (name.size() < 4)
-        return false;
-    std::string ending = name.substr(name.size() - 4);
-    for (char &c : ending)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return ending == ".scr";
+    return name.size() >= 4 && sameFileName(name.c_str() + name.size() - 4, ".scr");
 }
 
 } // namespace
@@ -36,8 +30,7 @@ std::vector<std::string> saverWarnings(const std::string &path, uint64_t size, c
         return warnings;
     }
     std::string reason;
-    ByteReader read = [&path](uint64_t offset, uint64_t count) { return readFileRange(path, offset, count); };
-    std::optional<PeImage> image = parsePeImage(read, size, &reason);
+    std::optional<PeImage> image = parsePeImageFile(path, size, &reason);
     if (!image) {
         warnings.push_back(saver + " is not a Windows program (" + reason + ")");
         return warnings;

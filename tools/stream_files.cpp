@@ -14,7 +14,6 @@
 #include "best_encoder.h"
 #include "block_stream.h"
 #include "fast_decoder.h"
-#include "stream_decoder.h"
 #include "stream_encoder.h"
 
 namespace {

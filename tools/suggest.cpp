@@ -35,3 +35,9 @@ std::string closestMatch(const std::string &typed, const std::vector<std::string
     }
     return best;
 }
+
+std::string didYouMean(const std::string &typed, const std::vector<std::string> &candidates)
+{
+    std::string match = closestMatch(typed, candidates);
+    return match.empty() ? std::string() : "; did you mean '" + match + "'?";
+}

@@ -13,4 +13,8 @@ size_t editDistance(const std::string &a, const std::string &b);
  * be a likely typo (at most a third of its length, and at least 1, away). */
 std::string closestMatch(const std::string &typed, const std::vector<std::string> &candidates);
 
+/* "; did you mean 'NAME'?" for closestMatch's answer, or empty when it has
+ * none: the tail of an "unknown ..." message. */
+std::string didYouMean(const std::string &typed, const std::vector<std::string> &candidates);
+
 #endif

@@ -1,6 +1,5 @@
 #include "system_paths.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -41,9 +40,4 @@ bool replaceFile(const std::string &from, const std::string &to, std::error_code
         *error = failure;
     return !failure;
 #endif
-}
-
-std::error_code lastSystemError()
-{
-    return std::error_code(errno, std::generic_category());
 }

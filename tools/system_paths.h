@@ -1,6 +1,5 @@
 /* The places the tool needs the operating system itself: where its own
- * executable lies, replacing a file by another in one step, and why the
- * last system call failed. */
+ * executable lies and replacing a file by another in one step. */
 #ifndef QUORBELL_SYSTEM_PATHS_H
 #define QUORBELL_SYSTEM_PATHS_H
 
@@ -13,10 +12,5 @@ std::string executableDirectory();
 /* Renames `from` onto `to`, replacing `to` if it exists; false on failure,
  * with the system's reason in `error` when given. */
 bool replaceFile(const std::string &from, const std::string &to, std::error_code *error = nullptr);
-
-/* Why the last PlatformFile call failed: it works on C file descriptors
- * (open, read, write) on every platform, so this is errno. Read it straight
- * after the call. */
-std::error_code lastSystemError();
 
 #endif

@@ -10,17 +10,11 @@ const char32_t REPLACEMENT = 0xFFFD;
 
 std::optional<std::u16string> utf8ToUtf16(const std::string &utf8, std::string *problem)
 {
+    std::optional<std::u32string> codePoints = decodeUtf8Text(utf8, problem);
+    if (!codePoints)
+        return std::nullopt;
     std::u16string out;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        size_t start = i;
-        std::optional<uint32_t> decoded = decodeUtf8(utf8, i);
-        if (!decoded) {
-            if (problem)
-                *problem = "invalid UTF-8 at byte " + std::to_string(start);
-            return std::nullopt;
-        }
-        char32_t c = *decoded;
+    for (char32_t c : *codePoints) {
         if (c >= 0x10000) {
             out += char16_t(0xD800 + ((c - 0x10000) >> 10));
             out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));

@@ -1,5 +1,7 @@
 #include "utf8_code.h"
 
+#include "byte_io.h"
+
 std::optional<uint32_t> decodeUtf8(const std::string &text, size_t &at)
 {
     unsigned char lead = static_cast<unsigned char>(text[at]);
@@ -29,6 +31,20 @@ std::optional<uint32_t> decodeUtf8(const std::string &text, size_t &at)
         return std::nullopt;
     at += extra + 1;
     return value;
+}
+
+std::optional<std::u32string> decodeUtf8Text(const std::string &text, std::string *problem)
+{
+    std::u32string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t start = at;
+        std::optional<uint32_t> codePoint = decodeUtf8(text, at);
+        if (!codePoint)
+            return refuse<std::optional<std::u32string>>(problem, "invalid UTF-8 at byte " + std::to_string(start + 1));
+        out += char32_t(*codePoint);
+    }
+    return out;
 }
 
 void appendUtf8(std::string &out, uint32_t codePoint)

@@ -12,6 +12,11 @@
  * advances `at` past it; nullopt, `at` unchanged, when none starts there. */
 std::optional<uint32_t> decodeUtf8(const std::string &text, size_t &at);
 
+/* Decodes all of `text` into code points; nullopt when it is not valid
+ * UTF-8, with *problem (when given) naming the first bad sequence's
+ * position counted from 1 ("invalid UTF-8 at byte 3"). */
+std::optional<std::u32string> decodeUtf8Text(const std::string &text, std::string *problem);
+
 /* Appends `codePoint` (at most U+10FFFF) as UTF-8. */
 void appendUtf8(std::string &out, uint32_t codePoint);
 

@@ -96,22 +96,22 @@ public:
     std::optional<Node> read(size_t at, size_t limit, std::string *reason) const
     {
         if (at + 6 > limit)
-            return fail(reason, "a version block is cut short");
+            return refuse<std::optional<Node>>(reason, "a version block is cut short");
         Node n{};
         n.end = at + readLe16(bytesOf(d_) + at);
         n.valueLength = readLe16(bytesOf(d_) + at + 2);
         n.type = readLe16(bytesOf(d_) + at + 4);
         if (n.end > limit || n.end < at + 6)
-            return fail(reason, "a version block's length runs past its parent");
+            return refuse<std::optional<Node>>(reason, "a version block's length runs past its parent");
         size_t p = at + 6;
         for (; p + 2 <= n.end && readLe16(bytesOf(d_) + p) != 0; p += 2)
             n.key += char16_t(readLe16(bytesOf(d_) + p));
         if (p + 2 > n.end)
-            return fail(reason, "a version block's key is not terminated");
+            return refuse<std::optional<Node>>(reason, "a version block's key is not terminated");
         n.valueAt = align4(p + 2);
         size_t valueBytes = n.type == TEXT_VALUE ? 2 * size_t(n.valueLength) : n.valueLength;
         if (n.valueAt + valueBytes > n.end)
-            return fail(reason, "a version block's value runs past the block");
+            return refuse<std::optional<Node>>(reason, "a version block's value runs past the block");
         n.childrenAt = align4(n.valueAt + valueBytes);
         return n;
     }
@@ -144,13 +144,6 @@ public:
     }
 
 private:
-    static std::optional<Node> fail(std::string *reason, const char *text)
-    {
-        if (reason)
-            *reason = text;
-        return std::nullopt;
-    }
-
     const std::string &d_;
 };
 
@@ -268,11 +261,8 @@ std::optional<VersionInfo> decodeVersionInfo(const std::string &data, std::strin
     if (!root)
         return std::nullopt;
     if (root->key != ascii16(ROOT_KEY) || root->valueLength != FIXED_INFO_BYTES ||
-        readLe32(bytesOf(data) + root->valueAt) != FIXED_SIGNATURE) {
-        if (reason)
-            *reason = "no VS_VERSION_INFO block with its fixed fields";
-        return std::nullopt;
-    }
+        readLe32(bytesOf(data) + root->valueAt) != FIXED_SIGNATURE)
+        return refuse<std::optional<VersionInfo>>(reason, "no VS_VERSION_INFO block with its fixed fields");
     VersionInfo info;
     const unsigned char *fixed = bytesOf(data) + root->valueAt;
     auto number = [fixed](size_t highAt) {

@@ -1,5 +1,6 @@
 #include "win1252.h"
 
+#include "byte_io.h"
 #include "utf8_code.h"
 
 #include <cstdint>
@@ -42,24 +43,16 @@ bool isUndefinedInWin1252(unsigned char byte)
 
 std::optional<std::string> utf8ToWin1252(const std::string &utf8, std::string *badCharacter)
 {
+    std::optional<std::u32string> codePoints = decodeUtf8Text(utf8, badCharacter);
+    if (!codePoints)
+        return std::nullopt;
     std::string out;
-    size_t at = 0;
-    while (at < utf8.size()) {
-        size_t start = at;
-        std::optional<uint32_t> codePoint = decodeUtf8(utf8, at);
-        if (!codePoint) {
-            if (badCharacter)
-                *badCharacter = "invalid UTF-8 at byte " + std::to_string(start + 1);
-            return std::nullopt;
-        }
-        std::optional<unsigned char> byte = byteOf(*codePoint);
+    for (char32_t codePoint : *codePoints) {
+        std::optional<unsigned char> byte = byteOf(codePoint);
         if (!byte) {
-            if (badCharacter) {
-                char name[16];
-                std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(*codePoint));
-                *badCharacter = name;
-            }
-            return std::nullopt;
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+            return refuse<std::optional<std::string>>(badCharacter, name);
         }
         out += static_cast<char>(*byte);
     }

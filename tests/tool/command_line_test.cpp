@@ -2,6 +2,7 @@
  * subcommands, one line per error naming the file, suggestions for typos,
  * warnings about the saver, extract's all-or-nothing, info's JSON whatever
  * bytes a package holds, and signed stubs. */
+#include "byte_io.h"
 #include "display_text.h"
 #include "package_block.h"
 #include "tool_test_support.h"
@@ -25,7 +26,7 @@ const size_t SYNTHETIC_SUBSYSTEM_AT = 0x40 + 4 + 20 + 68;
 
 std::string withField16(std::string image, size_t at, uint16_t value)
 {
-    put16(image, at, value);
+    writeLe16(image, at, value);
     return image;
 }
 

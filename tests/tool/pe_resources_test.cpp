@@ -234,7 +234,7 @@ TEST(VersionInfo, RefusesBadPairsWithOneLine)
         {{"ProductName=A", "productname=B"}, "given twice"},
         {{"FileVersion=1.2.3.4.5"}, "is not a version"},
         {{"ProductVersion=beta"}, "is not a version"},
-        {{"CompanyName=\xC3\x28"}, "invalid UTF-8"},
+        {{"CompanyName=\xC3\x28"}, "invalid UTF-8 at byte 1"},
         {{"CompanyName=a\tb"}, "control character"},
         {{"ProductName="}, "1 to 256 characters"},
         {{"ProductName=" + std::string(257, 'x')}, "1 to 256 characters"},

@@ -22,9 +22,6 @@ std::string syntheticStub(int blocks = 1);
 /* The bare installer's block, unscrambled: signature and nothing else. */
 PackageConfig bareConfig();
 
-/* Writes `value` little-endian at `at`. */
-void put16(std::string &bytes, size_t at, uint16_t value);
-
 /* `package` with its first configuration block decoded, changed and
  * encoded again in place. */
 std::string withBlock(std::string package, const std::function<void(PackageConfig &)> &change);
