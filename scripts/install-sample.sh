@@ -35,7 +35,7 @@ qb_answer Quorbell Return 30 || qb_die "the result message stayed open"
 qb_wait_pid "$installer" 60
 status=$?
 [ "$status" != 124 ] || qb_die "the installer did not end"
-message=$(sed -n 's/.*trace:msgbox:MSGBOX_OnInit L"\(.*\)"$/\1/p' "$out/install.log" | tail -n 1)
+message=$(qb_messages "$out/install.log" | tail -n 1)
 
 registered=$(qb_ini_value "$windir/system.ini" boot SCRNSAVE.EXE)
 saver_shot=

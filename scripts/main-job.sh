@@ -18,10 +18,6 @@ QB_WIN64_BIN_DIR=$root/build/win64/bin
 QB_WIN32_BIN_DIR=$root/build/win32/bin
 tool=$root/build/host/bin/quorbell
 out=$root/build/main-job
-qb_die() {
-    echo "error: $*" >&2
-    exit 1
-}
 source samples/sample-package.sh
 
 rm -rf "$out"
@@ -33,10 +29,10 @@ package32=$out/quorbell-sample-setup.exe
 package64=$out/quorbell-sample-setup-x64.exe
 qb_build_sample_package "$tool" "$QB_WIN32_BIN_DIR/quorbell-setup.exe" \
     "$QB_WIN32_BIN_DIR/quorbell-sample.scr" "$package32" ||
-    qb_die "building the 32-bit sample package failed"
+    { echo "error: building the 32-bit sample package failed" >&2; exit 1; }
 qb_build_sample_package "$tool" "$QB_WIN64_BIN_DIR/quorbell-setup.exe" \
     "$QB_WIN64_BIN_DIR/quorbell-sample.scr" "$package64" ||
-    qb_die "building the 64-bit sample package failed"
+    { echo "error: building the 64-bit sample package failed" >&2; exit 1; }
 echo
 echo "Sample packages:"
 "$tool" info "$package32" 2>/dev/null | sed 's/^/  /' || ls -l "$package32"

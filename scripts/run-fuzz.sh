@@ -24,9 +24,13 @@ out=build/fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${target}_fuzz" -j 2
 
+# The package target starts from the install target's seeds: both read the
+# same input layout.
+seeds=$target
+[ "$target" = package ] && seeds=install
 corpus=$out/corpus-$target
 mkdir -p "$corpus"
-cp -n tests/fuzz/corpus/"$target"/* "$corpus"/
+cp -n tests/fuzz/corpus/"$seeds"/* "$corpus"/
 
 # The package target writes its package file to TMPDIR: a folder of this
 # run, in RAM where there is some.

@@ -1,5 +1,5 @@
 # Running Windows programs under Wine on a headless machine: sourced by the
-# end-to-end tests and by main-job.sh.
+# end-to-end tests and by install-sample.sh.
 #
 # One session (qb_session_begin) owns a scratch directory, at most one Xvfb
 # and any number of Wine prefixes, each with a persistent wineserver. The
@@ -242,6 +242,12 @@ qb_wait_pid() {
         sleep 0.05
     done
     wait "$pid"
+}
+
+# qb_messages LOG: the texts of the message boxes a program showed, one a
+# line, as Wine's msgbox channel traced them into its log LOG.
+qb_messages() {
+    sed -n 's/.*trace:msgbox:MSGBOX_OnInit L"\(.*\)"$/\1/p' "$1"
 }
 
 # qb_screenshot FILE.png: the whole screen.

@@ -117,9 +117,9 @@ e2e_install() {
 }
 
 # e2e_messages: the texts of the message boxes the last install showed, one
-# a line, as Wine's msgbox channel traced them.
+# a line.
 e2e_messages() {
-    sed -n 's/.*trace:msgbox:MSGBOX_OnInit L"\(.*\)"$/\1/p' "$E2E_WINE_LOG"
+    qb_messages "$E2E_WINE_LOG"
 }
 
 # e2e_dialog_count: dialogs created by the last install, message boxes

@@ -234,47 +234,67 @@ watch_fail() {
     fail "$1"
 }
 
+# e2e_progress_install NAME [build options...]: builds $W/NAME.exe, the
+# sample saver with 24 MiB appended (long enough for the progress window to
+# be seen) and the success and progress texts, plus the options given. Takes
+# the blank screen ($W/blank.png), installs, shoots the progress window
+# ($W/shot.png, its geometry WxH+X+Y in E2E_GEOMETRY) and answers the
+# result: exit code 0 and the success message. $W/expected.scr is the saver
+# it should install.
+e2e_progress_install() {
+    local name=$1
+    shift
+    e2e_generate "$W/bulk.dat" $((24 * 1024 * 1024))
+    E2E_PACKAGE=$W/$name.exe
+    e2e_build "$E2E_PACKAGE" --append "$W/bulk.dat" \
+        --success "$QB_SAMPLE_SUCCESS" --progress "$QB_SAMPLE_PROGRESS" "$@"
+    cat "$E2E_SAVER_IN" "$W/bulk.dat" >"$W/expected.scr"
+    qb_screenshot "$W/blank.png"
+    e2e_start_install "$E2E_PACKAGE"
+    E2E_GEOMETRY=$(progress_window_shot "$W/shot.png") || exit 1
+    e2e_answer Return
+    e2e_finish_install
+    expect_eq "exit code" "$E2E_STATUS" 0
+    expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_SUCCESS"
+}
+
+# keep_progress_shot NAME: keeps the progress window of $W/shot.png with a
+# 24-pixel margin as the artifact NAME.png.
+keep_progress_shot() {
+    local width height x y kept=$QB_E2E_DIR/artifacts/$1.png
+    IFS='x+' read -r width height x y <<<"$E2E_GEOMETRY"
+    mkdir -p "$QB_E2E_DIR/artifacts"
+    convert "$W/shot.png" -crop "$((width + 48))x$((height + 48))+$((x - 24))+$((y - 24))" +repage "$kept"
+    echo "screenshot: $kept"
+}
+
 # A large packed package with a progress text: the progress window is on
 # screen, painted (the icon alone has more colours than the frame and face of
 # a window not painted yet, which have five at most; the text and the bar add
 # theirs: Wine's shows 11), centred, while the install runs. Its picture is
 # kept.
 case_progress_screenshot() {
-    local geometry width height x y changed
+    local width height x y changed
     e2e_begin
-    e2e_generate "$W/bulk.dat" $((24 * 1024 * 1024))
-    E2E_PACKAGE=$W/progress.exe
-    e2e_build "$E2E_PACKAGE" --append "$W/bulk.dat" \
-        --success "$QB_SAMPLE_SUCCESS" --progress "$QB_SAMPLE_PROGRESS"
-    cat "$E2E_SAVER_IN" "$W/bulk.dat" >"$W/expected.scr"
-    qb_screenshot "$W/blank.png"
-    e2e_start_install "$E2E_PACKAGE"
-    geometry=$(progress_window_shot "$W/shot.png") || exit 1
-    e2e_answer Return
-    e2e_finish_install
-    expect_eq "exit code" "$E2E_STATUS" 0
-    expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_SUCCESS"
+    e2e_progress_install progress
 
     # Present: the shot differs from the blank screen over an area the size
     # of the dialog, centred on the 1024 x 768 screen.
-    IFS='x+' read -r width height x y <<<"$geometry"
-    echo "progress window: $geometry"
+    IFS='x+' read -r width height x y <<<"$E2E_GEOMETRY"
+    echo "progress window: $E2E_GEOMETRY"
     if [ "$width" -lt 150 ] || [ "$height" -lt 40 ]; then
-        fail "progress window too small: $geometry"
+        fail "progress window too small: $E2E_GEOMETRY"
     fi
     local off_x=$((2 * x + width - 1024)) off_y=$((2 * y + height - 768))
     if [ "${off_x#-}" -gt 4 ] || [ "${off_y#-}" -gt 4 ]; then
-        fail "progress window not centred: $geometry"
+        fail "progress window not centred: $E2E_GEOMETRY"
     fi
     changed=$(compare -metric AE "$W/blank.png" "$W/shot.png" null: 2>&1)
     [ "${changed%%.*}" -ge $((width * height * 9 / 10)) ] ||
         fail "only $changed pixels differ from a blank screen; the window covers $((width * height))"
 
-    mkdir -p "$QB_E2E_DIR/artifacts"
+    keep_progress_shot progress
     cp "$W/shot.png" "$QB_E2E_DIR/artifacts/progress-screen.png"
-    convert "$W/shot.png" -crop "$((width + 48))x$((height + 48))+$((x - 24))+$((y - 24))" +repage \
-        "$QB_E2E_DIR/artifacts/progress.png"
-    echo "screenshot: $QB_E2E_DIR/artifacts/progress.png"
     check_installed "$W/expected.scr"
 }
 
@@ -313,11 +333,6 @@ e2e_install_first() {
     cp "$WINDIR/system.ini" "$W/system.ini.installed"
 }
 
-# e2e_upgrade PACKAGE: installs PACKAGE over the earlier version.
-e2e_upgrade() {
-    e2e_install "$1" Return
-}
-
 # check_upgrade_failed: exit code 1 and the failure message; the earlier
 # version's files and system.ini byte-identical, no temporary left.
 check_upgrade_failed() {
@@ -326,7 +341,15 @@ check_upgrade_failed() {
     cmp -s "$WINDIR/$QB_SAMPLE_SAVER_NAME" "$W/installed.scr" || fail "the installed saver changed"
     cmp -s "$WINDIR/$QB_SAMPLE_TAIL_NAME" "$W/installed.txt" || fail "the installed tail changed"
     cmp -s "$WINDIR/system.ini" "$W/system.ini.installed" || fail "system.ini changed"
-    [ -z "$(find "$WINDIR" -maxdepth 1 -iname 'qb*.tmp')" ] || fail "a temporary was left: $(find "$WINDIR" -maxdepth 1 -iname 'qb*.tmp')"
+    check_no_temporary
+}
+
+# check_no_temporary: no installer temporary (qb*.tmp) left in the Windows
+# directory.
+check_no_temporary() {
+    local left
+    left=$(find "$WINDIR" -maxdepth 1 -iname 'qb*.tmp')
+    [ -z "$left" ] || fail "a temporary was left: $left"
 }
 
 # flip_byte FILE OFFSET: inverts the lowest bit of one byte.
@@ -343,7 +366,7 @@ case_upgrade_damaged_packed() {
     e2e_generate "$W/newer.dat" 100000
     e2e_build "$W/upgrade.exe" --append "$W/newer.dat" --success "$QB_SAMPLE_SUCCESS"
     overwrite_bytes "$W/upgrade.exe" $(($(stat -c %s "$E2E_STUB") + 512)) 64
-    e2e_upgrade "$W/upgrade.exe"
+    e2e_install "$W/upgrade.exe" Return
     check_upgrade_failed
 }
 
@@ -354,7 +377,7 @@ case_upgrade_truncated() {
     e2e_generate "$W/newer.dat" 100000
     e2e_build "$W/upgrade.exe" --append "$W/newer.dat" --success "$QB_SAMPLE_SUCCESS"
     truncate -s $(($(stat -c %s "$W/upgrade.exe") - 1000)) "$W/upgrade.exe"
-    e2e_upgrade "$W/upgrade.exe"
+    e2e_install "$W/upgrade.exe" Return
     check_upgrade_failed
 }
 
@@ -364,7 +387,7 @@ case_upgrade_stored_flipped() {
     e2e_install_first
     e2e_build "$W/upgrade.exe" --stored --success "$QB_SAMPLE_SUCCESS"
     flip_byte "$W/upgrade.exe" $(($(stat -c %s "$E2E_STUB") + 1000))
-    e2e_upgrade "$W/upgrade.exe"
+    e2e_install "$W/upgrade.exe" Return
     check_upgrade_failed
 }
 
@@ -375,10 +398,10 @@ case_upgrade_good() {
     e2e_generate "$W/newer.dat" 100000
     e2e_build "$W/upgrade.exe" --append "$W/newer.dat" --success "$QB_SAMPLE_SUCCESS"
     cat "$E2E_SAVER_IN" "$W/newer.dat" >"$W/expected.scr"
-    e2e_upgrade "$W/upgrade.exe"
+    e2e_install "$W/upgrade.exe" Return
     expect_eq "exit code" "$E2E_STATUS" 0
     expect_eq "messages" "$(e2e_messages)" "$QB_SAMPLE_SUCCESS"
-    [ -z "$(find "$WINDIR" -maxdepth 1 -iname 'qb*.tmp')" ] || fail "a temporary was left"
+    check_no_temporary
     check_installed "$W/expected.scr"
 }
 
@@ -442,6 +465,11 @@ case_path_start() {
     check_installed "$W/expected.scr"
 }
 
+# wine_quorbell ARGS...: the Windows build of quorbell, run under Wine.
+wine_quorbell() {
+    "$QB_WINE64" "$QB_WIN_BIN_DIR/quorbell.exe" "$@"
+}
+
 # The Windows build of quorbell, run under Wine, builds the sample package
 # byte for byte as the host's does.
 case_tool_under_wine() {
@@ -449,13 +477,10 @@ case_tool_under_wine() {
     [ -f "$tool" ] || { echo "SKIP: $tool is missing"; exit 77; }
     e2e_begin
     e2e_sample_package "$W/host.exe"
-    "$QB_WINE64" "$tool" build -o "$(qb_windows_path "$W/wine.exe")" \
-        --stub "$(qb_windows_path "$E2E_STUB")" --saver "$(qb_windows_path "$E2E_SAVER_IN")" \
-        --saver-name "$QB_SAMPLE_SAVER_NAME" \
-        --tail "$(qb_windows_path "$QB_SAMPLE_TAIL")" --tail-name "$QB_SAMPLE_TAIL_NAME" \
-        --append "$(qb_windows_path "$QB_SAMPLE_APPEND")" --confirm "$QB_SAMPLE_CONFIRM" \
-        --success "$QB_SAMPLE_SUCCESS" --failure "$QB_SAMPLE_FAILURE" \
-        --progress "$QB_SAMPLE_PROGRESS" >"$W/wine-build.log" 2>&1 ||
+    # The same build, every file named as Wine's programs see it.
+    QB_SAMPLE_TAIL=$(qb_windows_path "$QB_SAMPLE_TAIL") QB_SAMPLE_APPEND=$(qb_windows_path "$QB_SAMPLE_APPEND") \
+        qb_build_sample_package wine_quorbell "$(qb_windows_path "$E2E_STUB")" \
+        "$(qb_windows_path "$E2E_SAVER_IN")" "$(qb_windows_path "$W/wine.exe")" >"$W/wine-build.log" 2>&1 ||
         { cat "$W/wine-build.log" >&2; fail "quorbell.exe build failed under Wine"; }
     cmp "$W/host.exe" "$W/wine.exe" || fail "the package built by quorbell.exe differs from the host tool's"
 }

@@ -10,12 +10,11 @@
  * The framing is judged independently of the decoder, by the format's own
  * framing reader. */
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "block_framing.h"
 #include "block_stream.h"
 #include "fast_decoder.h"
+#include "fuzz_check.h"
 #include "memory_io.h"
 #include "stream_decoder.h"
 
@@ -26,14 +25,6 @@ namespace {
  * runs stay fast. Intact streams are never skipped: their output is bounded
  * by their coded data. */
 constexpr uint32_t RUN_ON_LIMIT = 1u << 16;
-
-void check(bool condition, const char *promise)
-{
-    if (!condition) {
-        std::fprintf(stderr, "decode_fuzz: broken promise: %s\n", promise);
-        std::abort();
-    }
-}
 
 /* The output only needs counting and telling apart: a sink that takes
  * everything, keeping its size and a hash (FNV-1a) of its bytes. */

@@ -2,19 +2,16 @@
  * payload: any bytes as the unscrambled block and the payload of a package,
  * installed on the simulated desktop.
  *
- * Input: the block as the installer sees it once unscrambled (640 bytes),
- * then the payload. Its payloadOffset counts from the end of the image, so
- * seeds stay valid whatever the image's size. The disk holds 1 MiB, so
- * damaged sizes end in a full disk rather than in gigabytes written. The
- * run must end, installed or failed, and answer every package with at most
- * one result message; a failed run registers nothing. */
+ * Input: a package input (fuzz_check.h) for an image of IMAGE_BYTES. The
+ * disk holds 1 MiB, so damaged sizes end in a full disk rather than in
+ * gigabytes written. The run must end, installed or failed, and answer
+ * every package with at most one result message; a failed run registers
+ * nothing. */
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "block_stream.h"
+#include "fuzz_check.h"
 #include "install_run.h"
 #include "install_state.h"
 #include "installer_state.h"
@@ -27,35 +24,27 @@ const char *const PACKAGE_PATH = "C:\\Downloads\\setup.exe";
 const size_t IMAGE_BYTES = 512;
 const uint64_t DISK_BYTES = 1u << 20;
 
-void check(bool condition, const char *promise)
-{
-    if (!condition) {
-        std::fprintf(stderr, "install_fuzz: broken promise: %s\n", promise);
-        std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < CONFIG_BYTES)
+    PackageInput input;
+    if (!splitPackageInput(data, size, IMAGE_BYTES, input))
         return -1;
     resetInstallerState();
     sim::setModulePath(PACKAGE_PATH);
     onTick = nullptr;
     onProgress = nullptr;
-    std::memcpy(&packageConfig, data, CONFIG_BYTES);
-    packageConfig.payloadOffset = int32_t(uint32_t(IMAGE_BYTES) + uint32_t(packageConfig.payloadOffset));
+    packageConfig = input.config;
     sim::writeFile(PACKAGE_PATH, std::string(IMAGE_BYTES, 'M') +
-                                     std::string(reinterpret_cast<const char *>(data + CONFIG_BYTES), size - CONFIG_BYTES));
+                                     std::string(reinterpret_cast<const char *>(input.payload), input.payloadBytes));
     sim::limitDiskSpace(DISK_BYTES, false);
     /* The user says yes to the question, when there is one. */
     if (packageConfig.confirmText[0] != 0)
         sim::queueAnswer(IDYES);
-    unsigned char *block = reinterpret_cast<unsigned char *>(&packageConfig);
-    for (size_t i = 0; i < CONFIG_BYTES; ++i)
-        block[i] ^= CONFIG_KEY;
+    /* Scrambled as it lies in a real image: XOR undoes itself, and the run
+     * unscrambles it again at start. */
+    unscrambleConfig();
     programPath = PACKAGE_PATH;
     int exitCode = installMain();
     check(exitCode == EXIT_INSTALLED || exitCode == EXIT_FAILED, "the run ends installed or failed");

@@ -2,34 +2,25 @@
  * bytes as the configuration block and payload of a package built on the
  * tool tests' small synthetic installer image.
  *
- * Input: the block as the installer sees it once unscrambled (640 bytes),
- * then the payload. Its payloadOffset counts from the end of the image, so
- * seeds stay valid whatever the image's size. The reader must answer every
- * input with a report or a check error, and the report must print as text,
- * JSON and verify's summary. */
+ * Input: a package input (fuzz_check.h) for that image; the seeds are the
+ * install target's. The reader must answer every input with a report or a
+ * check error, and the report must print as text, JSON and verify's
+ * summary. */
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "byte_io.h"
+#include "file_bytes.h"
+#include "fuzz_check.h"
 #include "package_block.h"
 #include "package_info.h"
 #include "package_reader.h"
 #include "tool_test_support.h"
 
 namespace {
-
-void check(bool condition, const char *promise)
-{
-    if (!condition) {
-        std::fprintf(stderr, "package_fuzz: broken promise: %s\n", promise);
-        std::abort();
-    }
-}
 
 /* The image, and where its one block sits. */
 struct Image {
@@ -64,20 +55,14 @@ const std::string &packagePath()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < CONFIG_BYTES)
-        return -1;
-    PackageConfig config;
-    std::memcpy(&config, data, CONFIG_BYTES);
     const Image &i = image();
-    config.payloadOffset = int32_t(uint32_t(i.bytes.size()) + uint32_t(config.payloadOffset));
+    PackageInput input;
+    if (!splitPackageInput(data, size, i.bytes.size(), input))
+        return -1;
     std::string package = i.bytes;
-    encodeBlock(config, reinterpret_cast<unsigned char *>(&package[i.blockAt]));
-    package.append(reinterpret_cast<const char *>(data + CONFIG_BYTES), size - CONFIG_BYTES);
-    {
-        std::ofstream out(packagePath(), std::ios::binary | std::ios::trunc);
-        out.write(package.data(), std::streamsize(package.size()));
-        check(bool(out), "package written");
-    }
+    encodeBlock(input.config, reinterpret_cast<unsigned char *>(&package[i.blockAt]));
+    package.append(reinterpret_cast<const char *>(input.payload), input.payloadBytes);
+    check(writeFileBytes(packagePath(), package), "package written");
     try {
         PackageReport report = inspectPackage(packagePath());
         check(!reportText(report).empty(), "a text report");

@@ -5,28 +5,13 @@
  * with the plain decoder and the fast one alike. The --best stream of the
  * same bytes must decode to them with the plain decoder (the installer's). */
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
 
 #include "best_encoder.h"
 #include "block_stream.h"
 #include "codec_test_support.h"
 #include "fast_decoder.h"
+#include "fuzz_check.h"
 #include "reference_coder.h"
-
-namespace {
-
-void check(bool condition, const char *promise)
-{
-    if (!condition) {
-        std::fprintf(stderr, "roundtrip_fuzz: broken promise: %s\n", promise);
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -34,11 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Bytes stream = encodeBytes(plain);
     check(stream == reference::encode(plain), "the stream is the reference coder's");
     /* A few bytes of the input after the stream, as a following member. */
-    Decoded d = decodeBytes(stream + Bytes(data, data + (size < 7 ? size : 7)));
+    const Bytes file = stream + Bytes(data, data + (size < 7 ? size : 7));
+    Decoded d = decodeBytes(file);
     check(d.ok, "a written stream decodes");
     check(d.output == plain, "decoding gives the input back");
     check(d.consumed == stream.size(), "consumed is the stream's size");
-    Decoded fast = decodeBytes(stream + Bytes(data, data + (size < 7 ? size : 7)), 0, decodeStreamFast);
+    Decoded fast = decodeBytes(file, 0, decodeStreamFast);
     check(fast.ok && fast.output == plain && fast.consumed == d.consumed, "the fast decoder agrees");
 
     MemoryInput bestIn = memoryInput(plain);

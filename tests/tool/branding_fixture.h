@@ -3,9 +3,11 @@
 #ifndef QUORBELL_BRANDING_FIXTURE_H
 #define QUORBELL_BRANDING_FIXTURE_H
 
+#include "pe_image.h"
 #include "tool_test_support.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +39,15 @@ inline std::vector<std::string> realStubs()
         if (std::filesystem::exists(path))
             stubs.push_back(path);
     return stubs;
+}
+
+/* The section of `image` called `name`; throws when there is none. */
+inline const PeSection &sectionNamed(const PeImage &image, const std::string &name)
+{
+    for (const PeSection &s : image.sections)
+        if (s.name == name)
+            return s;
+    throw std::runtime_error("no section " + name);
 }
 
 inline bool haveIcoutils() { return !std::string(QB_WRESTOOL).empty() && !std::string(QB_ICOTOOL).empty(); }

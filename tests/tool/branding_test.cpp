@@ -194,12 +194,9 @@ TEST_F(Branding, VerifyReportsADamagedResourceSection)
     std::string package = path("Aurora-setup.exe");
     ASSERT_EQ(runQuorbell(branded(stubs_[0], package)).exitCode, 0);
     std::string bytes = readFileBytes(package);
-    PeSection rsrc{};
     std::optional<PeImage> image = parsePeImage(bytes, nullptr);
     ASSERT_TRUE(image);
-    for (const PeSection &s : image->sections)
-        if (s.name == ".rsrc")
-            rsrc = s;
+    const PeSection &rsrc = sectionNamed(*image, ".rsrc");
     /* The root table's first entry points at the type table: send it away. */
     writeLe32(reinterpret_cast<unsigned char *>(&bytes[rsrc.rawOffset + 20]), 0x8000FFF0u);
     write("damaged.exe", bytes);

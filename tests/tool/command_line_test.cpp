@@ -19,11 +19,8 @@ using nlohmann::json;
 
 namespace {
 
-/* The synthetic stub doubles as a well-formed GUI saver; these patch its
- * COFF flags and subsystem. */
-const size_t SYNTHETIC_CHARACTERISTICS_AT = 0x40 + 4 + 18;
-const size_t SYNTHETIC_SUBSYSTEM_AT = 0x40 + 4 + 20 + 68;
-
+/* The synthetic stub doubles as a well-formed GUI saver; tests patch its
+ * COFF flags and subsystem (SYNTHETIC_*_AT). */
 std::string withField16(std::string image, size_t at, uint16_t value)
 {
     writeLe16(image, at, value);

@@ -13,14 +13,6 @@
 
 namespace {
 
-const PeSection &sectionNamed(const PeImage &image, const std::string &name)
-{
-    for (const PeSection &s : image.sections)
-        if (s.name == name)
-            return s;
-    throw std::runtime_error("no section " + name);
-}
-
 std::string sectionBytes(const std::string &file, const PeSection &s) { return file.substr(s.rawOffset, s.rawSize); }
 
 uint32_t optionalField(const std::string &file, const PeImage &image, uint32_t offsetFromChecksum)

@@ -19,6 +19,13 @@
  * `blocks` copies of the bare installer's scrambled configuration block. */
 std::string syntheticStub(int blocks = 1);
 
+/* Where syntheticStub's headers lie, for tests that patch its fields: the
+ * COFF header after "PE\0\0" at 0x40, the optional header after it. */
+constexpr size_t SYNTHETIC_COFF_AT = 0x40 + 4;
+constexpr size_t SYNTHETIC_OPTIONAL_AT = SYNTHETIC_COFF_AT + 20;
+constexpr size_t SYNTHETIC_CHARACTERISTICS_AT = SYNTHETIC_COFF_AT + 18;
+constexpr size_t SYNTHETIC_SUBSYSTEM_AT = SYNTHETIC_OPTIONAL_AT + 68;
+
 /* The bare installer's block, unscrambled: signature and nothing else. */
 PackageConfig bareConfig();
 
