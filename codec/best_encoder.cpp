@@ -5,6 +5,7 @@
 #include "block_stream.h"
 #include "huffman_model.h"
 #include "stream_decoder.h"
+#include "stream_encoder.h"
 
 namespace {
 
@@ -178,11 +179,8 @@ void codePiece(uint32_t start, uint32_t end)
     }
 }
 
-void encodeBodyBest()
+void encodeBest()
 {
-    if (writeDeclaredLength() == 0)
-        return;
-    initModel();
     takeOffsetLengths();
     std::memset(chainHead, 0, sizeof chainHead);
     textBase = 0;
@@ -204,16 +202,8 @@ void encodeBodyBest()
         textBase = keep;
         readInput(position + PIECE + LOOKAHEAD);
     }
-    flushBits();
 }
 
 } // namespace
 
-bool encodeStreamBest(CodecSource in, CodecSink out, uint32_t length)
-{
-    resetBits();
-    beginEncode(in, out, length);
-    encodeBodyBest();
-    finishOutput();
-    return !blockStream.writeFailed;
-}
+bool encodeStreamBest(CodecSource in, CodecSink out, uint32_t length) { return encodeStreamWith(in, out, length, encodeBest); }
