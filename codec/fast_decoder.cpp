@@ -126,14 +126,6 @@ void buildTop()
     topStale = false;
 }
 
-inline void adoptChildren(unsigned node)
-{
-    unsigned c = m.child[node];
-    m.parent[c] = uint16_t(node);
-    if (c < NODE_COUNT)
-        m.parent[c + 1] = uint16_t(node);
-}
-
 #if defined(__SSE2__)
 /* lastIndexBelow for the swaps here, eight weights to a compare: most
  * partners lie within a few nodes, where the search's halvings would
@@ -167,13 +159,7 @@ inline unsigned swapUp(unsigned c, unsigned k)
 {
     unsigned l = swapPartner(k, c + 1);
     topStale |= onTop[c] | onTop[l];
-    m.weight[c] = m.weight[l];
-    m.weight[l] = uint16_t(k);
-    uint16_t i = m.child[c];
-    m.child[c] = m.child[l];
-    m.child[l] = i;
-    adoptChildren(c);
-    adoptChildren(l);
+    swapNodes(c, l, k);
     return l;
 }
 
