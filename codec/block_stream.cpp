@@ -43,8 +43,8 @@ void sealBlockHeader()
     if (bs.headerMode) {
         uint32_t length = uint32_t(bs.outCur - bs.outBuf);
         writeLe16(bs.outBuf, BLOCK_MAGIC);
-        writeLe16(bs.outBuf + 2, framingChecksum(bs.outBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
-        writeLe16(bs.outBuf + 4, uint16_t(length));
+        writeLe16(bs.outBuf + BLOCK_CHECKSUM_AT, framingChecksum(bs.outBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
+        writeLe16(bs.outBuf + BLOCK_LENGTH_AT, uint16_t(length));
     }
     tick();
 }
@@ -67,14 +67,14 @@ bool checkBlock(uint32_t got)
         return false;
     /* Counted only when all of it was read, so `consumed` never runs past
      * the input. */
-    uint32_t length = readLe16(bs.inBuf + 4);
+    uint32_t length = readLe16(bs.inBuf + BLOCK_LENGTH_AT);
     if (length < BLOCK_HEADER_BYTES || length > got)
         return false;
     bs.consumed += length;
     /* The length block carries exactly the four bytes of the declared length. */
-    if (bs.readSize == FIRST_READ_BYTES && length != FIRST_READ_BYTES)
+    if (bs.readSize == LENGTH_BLOCK_BYTES && length != LENGTH_BLOCK_BYTES)
         return false;
-    return framingChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES) == readLe16(bs.inBuf + 2);
+    return framingChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES) == readLe16(bs.inBuf + BLOCK_CHECKSUM_AT);
 }
 
 } // namespace
@@ -89,7 +89,7 @@ void beginDecode(CodecSource in, CodecSink out)
     bs.framedInput = true;
     bs.headerMode = false;
     bs.outLimit = bs.outBuf + BLOCK_BYTES;
-    bs.readSize = FIRST_READ_BYTES;
+    bs.readSize = LENGTH_BLOCK_BYTES;
 }
 
 void beginEncode(CodecSource in, CodecSink out, uint32_t length)
@@ -102,7 +102,7 @@ void beginEncode(CodecSource in, CodecSink out, uint32_t length)
     bs.headerMode = true;
     /* The first block holds exactly the four bytes of the declared length. */
     bs.outCur = bs.outBuf + BLOCK_HEADER_BYTES;
-    bs.outLimit = bs.outBuf + FIRST_READ_BYTES;
+    bs.outLimit = bs.outBuf + LENGTH_BLOCK_BYTES;
     bs.readSize = BLOCK_BYTES;
 }
 
@@ -142,7 +142,7 @@ bool refillInput()
     }
     /* Bytes read past the block's length belong to whatever follows the
      * stream; they are left alone. */
-    uint32_t length = readLe16(bs.inBuf + 4);
+    uint32_t length = readLe16(bs.inBuf + BLOCK_LENGTH_AT);
     bs.inCur = bs.inBuf + BLOCK_HEADER_BYTES;
     bs.inEnd = bs.inBuf + length;
     if (bs.readSize == BLOCK_BYTES && length < BLOCK_BYTES)

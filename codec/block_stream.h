@@ -1,14 +1,5 @@
 /* Block framing of a packed stream, and the byte reader and writer the coder
- * sits on.
- *
- * A stream is a 10-byte block holding the declared plain length, then blocks
- * of exactly BLOCK_BYTES, then one shorter block (possibly a bare header).
- * Every block is
- *
- *     0  magic     BLOCK_MAGIC, little-endian ("RC")
- *     2  checksum  framingChecksum of the data bytes (block_framing.h)
- *     4  length    header plus data bytes
- *     6  data
+ * sits on. The layout of a stream and its blocks is in stream_format.h.
  *
  * The data of the blocks after the first, concatenated, is the coded
  * bitstream. The reader knows the stream's end from that framing alone: the
@@ -26,7 +17,6 @@
 #include "codec_io.h"
 #include "stream_format.h"
 
-constexpr uint32_t FIRST_READ_BYTES = LENGTH_BLOCK_BYTES;
 constexpr uint32_t TICK_BYTES = 1024;
 
 /* What streamGetByte hands out once the input is exhausted or damaged. */

@@ -139,7 +139,7 @@ Bytes inputWithCodedSize(size_t codedBytes, uint32_t seed)
      * that reaches the target, then try a few around it. */
     Bytes source = randomBytes(codedBytes, seed);
     size_t blocks = codedBytes / (BLOCK_BYTES - BLOCK_HEADER_BYTES) + 1;
-    size_t wanted = FIRST_READ_BYTES + codedBytes + blocks * BLOCK_HEADER_BYTES;
+    size_t wanted = LENGTH_BLOCK_BYTES + codedBytes + blocks * BLOCK_HEADER_BYTES;
     auto streamSize = [&](size_t n) { return encodeBytes(Bytes(source.begin(), source.begin() + long(n))).size(); };
     size_t lo = 0, hi = source.size();
     while (hi - lo > 1) {
@@ -163,7 +163,7 @@ void putLe16(Bytes &bytes, size_t at, uint16_t value)
 std::vector<size_t> blockOffsets(const Bytes &stream)
 {
     std::vector<size_t> offsets{0};
-    size_t at = FIRST_READ_BYTES;
+    size_t at = LENGTH_BLOCK_BYTES;
     for (;;) {
         offsets.push_back(at);
         uint16_t length = le16(stream, at + 4);
