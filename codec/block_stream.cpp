@@ -17,13 +17,7 @@ void tick()
         onTick();
 }
 
-void countByte()
-{
-    if (++bs.byteTicks == TICK_BYTES) {
-        bs.byteTicks = 0;
-        tick();
-    }
-}
+void countByte() { countBytes(1); }
 
 void beginTransfer()
 {

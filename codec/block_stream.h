@@ -51,6 +51,18 @@ extern BlockStream blockStream;
 extern void (*onTick)();
 extern void (*onProgress)(uint32_t byteCount);
 
+/* Counts n more byte transfers (n at most TICK_BYTES), ticking each time
+ * another TICK_BYTES are done. */
+inline void countBytes(unsigned n)
+{
+    blockStream.byteTicks += n;
+    if (blockStream.byteTicks >= TICK_BYTES) {
+        blockStream.byteTicks -= TICK_BYTES;
+        if (onTick)
+            onTick();
+    }
+}
+
 void beginDecode(CodecSource in, CodecSink out);
 void beginEncode(CodecSource in, CodecSink out, uint32_t length);
 

@@ -36,16 +36,6 @@ constexpr unsigned READER_BITS = 32;
  * which decodeStream reads them, and a damaged stream stops alike. */
 constexpr ptrdiff_t STEP_MARGIN = 16;
 
-void countBytes(unsigned n)
-{
-    bs.byteTicks += n;
-    if (bs.byteTicks >= TICK_BYTES) {
-        bs.byteTicks -= TICK_BYTES;
-        if (onTick)
-            onTick();
-    }
-}
-
 /* `count` valid bits in `bits`, the next one in bit 63, every bit below
  * them zero. `readerCount` is what bitReader.count would be had the plain
  * reader taken the same bits: it decides where the bits are handed back,
@@ -334,11 +324,7 @@ void decodeFastSteps(uint16_t &r, uint32_t &count, uint32_t length)
             continue;
         }
         uint16_t offset = decodeOffsetFast(f);
-        uint32_t n = s - matchSymbol(0);
-        if (n > length - count) {
-            n = length - count;
-            bs.failed = true;
-        }
+        uint32_t n = clampMatch(s - matchSymbol(0), count, length);
         unsigned from = (r - offset - 1) & WINDOW_MASK;
         if (uint32_t(bs.outLimit - bs.outCur) > n + COPY_SLACK) {
             copyMatch(r, from, n);
