@@ -34,7 +34,7 @@ void beginTransfer()
  * boundary is a tick. */
 void sealBlockHeader()
 {
-    if (bs.headerMode) {
+    if (bs.encoding) {
         uint32_t length = uint32_t(bs.outCur - bs.outBuf);
         writeLe16(bs.outBuf, BLOCK_MAGIC);
         writeLe16(bs.outBuf + BLOCK_CHECKSUM_AT, framingChecksum(bs.outBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
@@ -55,7 +55,7 @@ void writeOut(uint32_t n)
 bool checkBlock(uint32_t got)
 {
     tick();
-    if (!bs.framedInput)
+    if (bs.encoding)
         return true;
     if (got < BLOCK_HEADER_BYTES || readLe16(bs.inBuf) != BLOCK_MAGIC)
         return false;
@@ -80,8 +80,7 @@ void beginDecode(CodecSource in, CodecSink out)
     beginTransfer();
     bs.remaining = 0x7FFFFFFF;
     bs.consumed = 0;
-    bs.framedInput = true;
-    bs.headerMode = false;
+    bs.encoding = false;
     bs.outLimit = bs.outBuf + BLOCK_BYTES;
     bs.readSize = LENGTH_BLOCK_BYTES;
 }
@@ -92,8 +91,7 @@ void beginEncode(CodecSource in, CodecSink out, uint32_t length)
     bs.sink = out;
     beginTransfer();
     bs.remaining = int32_t(length);
-    bs.framedInput = false;
-    bs.headerMode = true;
+    bs.encoding = true;
     /* The first block holds exactly the four bytes of the declared length. */
     bs.outCur = bs.outBuf + BLOCK_HEADER_BYTES;
     bs.outLimit = bs.outBuf + LENGTH_BLOCK_BYTES;
@@ -128,7 +126,7 @@ bool refillInput()
         bs.remaining = 0;
         return false;
     }
-    if (!bs.framedInput) {
+    if (bs.encoding) {
         bs.inCur = bs.inBuf;
         bs.inEnd = bs.inBuf + got;
         bs.atEnd = got == 0;
@@ -188,7 +186,7 @@ void flushOutput()
         onProgress(n);
     writeOut(n);
     bs.remaining = int32_t(uint32_t(bs.remaining) - n);
-    bs.outCur = bs.outBuf + (bs.headerMode ? BLOCK_HEADER_BYTES : 0);
+    bs.outCur = bs.outBuf + (bs.encoding ? BLOCK_HEADER_BYTES : 0);
 }
 
 void finishOutput()

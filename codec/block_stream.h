@@ -34,8 +34,7 @@ struct BlockStream {
     unsigned char outBuf[BLOCK_BYTES];
     unsigned char *outCur;       /* next free byte */
     unsigned char *outLimit;     /* flush when outCur reaches it */
-    bool headerMode;             /* encoding: output is framed */
-    bool framedInput;            /* decoding: input is framed */
+    bool encoding;               /* output framed, input plain; decoding the reverse */
     bool lastBlockRead;          /* decoding: the stream's short last block is in */
     bool atEnd;                  /* no more input */
     bool failed;                 /* the stream is damaged */
