@@ -8,6 +8,7 @@
 #include "block_framing.h"
 #include "block_stream.h"
 #include "file_bytes.h"
+#include "little_endian.h"
 #include "stream_decoder.h"
 #include "stream_encoder.h"
 
@@ -152,13 +153,10 @@ Bytes inputWithCodedSize(size_t codedBytes, uint32_t seed)
     throw std::runtime_error("no input with that coded size");
 }
 
-uint16_t le16(const Bytes &bytes, size_t at) { return uint16_t(bytes.at(at) | bytes.at(at + 1) << 8); }
+/* Both bytes are checked to lie within `bytes` before either is touched. */
+uint16_t le16(const Bytes &bytes, size_t at) { return readLe16(&bytes.at(at + 1) - 1); }
 
-void putLe16(Bytes &bytes, size_t at, uint16_t value)
-{
-    bytes.at(at) = uint8_t(value);
-    bytes.at(at + 1) = uint8_t(value >> 8);
-}
+void putLe16(Bytes &bytes, size_t at, uint16_t value) { writeLe16(&bytes.at(at + 1) - 1, value); }
 
 std::vector<size_t> blockOffsets(const Bytes &stream)
 {
@@ -166,7 +164,7 @@ std::vector<size_t> blockOffsets(const Bytes &stream)
     size_t at = LENGTH_BLOCK_BYTES;
     for (;;) {
         offsets.push_back(at);
-        uint16_t length = le16(stream, at + 4);
+        uint16_t length = le16(stream, at + BLOCK_LENGTH_AT);
         if (length < BLOCK_BYTES)
             return offsets;
         at += length;
@@ -175,14 +173,13 @@ std::vector<size_t> blockOffsets(const Bytes &stream)
 
 void resealBlock(Bytes &stream, size_t at)
 {
-    uint16_t length = le16(stream, at + 4);
-    putLe16(stream, at + 2, framingChecksum(stream.data() + at + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
+    uint16_t length = le16(stream, at + BLOCK_LENGTH_AT);
+    putLe16(stream, at + BLOCK_CHECKSUM_AT, framingChecksum(stream.data() + at + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
 }
 
 void setDeclaredLength(Bytes &stream, uint32_t length)
 {
-    for (unsigned i = 0; i < 4; ++i)
-        stream.at(BLOCK_HEADER_BYTES + i) = uint8_t(length >> (8 * i));
+    writeLe32(&stream.at(LENGTH_BLOCK_BYTES - 1) - 3, length);
     resealBlock(stream, 0);
 }
 
@@ -193,7 +190,7 @@ Bytes codedData(const Bytes &stream)
     for (size_t i = 1; i < offsets.size(); ++i) {
         size_t at = offsets[i];
         auto first = stream.begin() + long(at + BLOCK_HEADER_BYTES);
-        coded.insert(coded.end(), first, stream.begin() + long(at + le16(stream, at + 4)));
+        coded.insert(coded.end(), first, stream.begin() + long(at + le16(stream, at + BLOCK_LENGTH_AT)));
     }
     return coded;
 }
