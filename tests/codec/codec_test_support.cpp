@@ -92,6 +92,31 @@ Decoded decodeBytes(const Bytes &file, uint32_t offset, StreamDecoder decoder)
     return result;
 }
 
+Bytes symbolStream(uint32_t declared, const std::function<void()> &code)
+{
+    MemoryInput nothing{nullptr, 0, 0};
+    Bytes stream;
+    resetBits();
+    beginEncode(memorySource(nothing), appendingSink(stream), declared);
+    writeDeclaredLength();
+    initModel();
+    code();
+    flushBits();
+    finishOutput();
+    return stream;
+}
+
+uint32_t beginSymbolRead(MemoryInput &in)
+{
+    /* Decoded bytes never reach the sink: the caller reads symbols. */
+    static Bytes unused;
+    resetBits();
+    beginDecode(memorySource(in), appendingSink(unused));
+    uint32_t declared = readDeclaredLength();
+    initModel();
+    return declared;
+}
+
 Bytes randomBytes(size_t n, uint32_t seed)
 {
     Bytes bytes(n);
