@@ -202,4 +202,7 @@ void encodeBest()
 
 } // namespace
 
-bool encodeStreamBest(CodecSource in, CodecSink out, uint32_t length) { return encodeStreamWith(in, out, length, encodeBest); }
+bool encodeStreamBest(CodecSource in, CodecSink out, uint32_t length)
+{
+    return encodeStreamWith(in, out, length, encodeBest);
+}

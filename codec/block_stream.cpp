@@ -37,7 +37,8 @@ void sealBlockHeader()
     if (bs.encoding) {
         uint32_t length = uint32_t(bs.outCur - bs.outBuf);
         writeLe16(bs.outBuf, BLOCK_MAGIC);
-        writeLe16(bs.outBuf + BLOCK_CHECKSUM_AT, framingChecksum(bs.outBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
+        uint16_t checksum = framingChecksum(bs.outBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+        writeLe16(bs.outBuf + BLOCK_CHECKSUM_AT, checksum);
         writeLe16(bs.outBuf + BLOCK_LENGTH_AT, uint16_t(length));
     }
     tick();
@@ -68,7 +69,8 @@ bool checkBlock(uint32_t got)
     /* The length block carries exactly the four bytes of the declared length. */
     if (bs.readSize == LENGTH_BLOCK_BYTES && length != LENGTH_BLOCK_BYTES)
         return false;
-    return framingChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES) == readLe16(bs.inBuf + BLOCK_CHECKSUM_AT);
+    uint16_t checksum = framingChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    return checksum == readLe16(bs.inBuf + BLOCK_CHECKSUM_AT);
 }
 
 } // namespace

@@ -225,4 +225,7 @@ bool encodeStreamWith(CodecSource in, CodecSink out, uint32_t length, EncodePars
     return !blockStream.writeFailed;
 }
 
-bool encodeStream(CodecSource in, CodecSink out, uint32_t length) { return encodeStreamWith(in, out, length, encodeGreedy); }
+bool encodeStream(CodecSource in, CodecSink out, uint32_t length)
+{
+    return encodeStreamWith(in, out, length, encodeGreedy);
+}

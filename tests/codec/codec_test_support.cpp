@@ -199,7 +199,8 @@ std::vector<size_t> blockOffsets(const Bytes &stream)
 void resealBlock(Bytes &stream, size_t at)
 {
     uint16_t length = le16(stream, at + BLOCK_LENGTH_AT);
-    putLe16(stream, at + BLOCK_CHECKSUM_AT, framingChecksum(stream.data() + at + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
+    uint16_t checksum = framingChecksum(stream.data() + at + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    putLe16(stream, at + BLOCK_CHECKSUM_AT, checksum);
 }
 
 void setDeclaredLength(Bytes &stream, uint32_t length)
