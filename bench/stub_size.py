@@ -12,29 +12,30 @@ GOAL_WIN32 = 12288
 
 
 def sections(data):
+    """The machine, the headers' size and (name, file size, size in memory)
+    for every section."""
     pe = struct.unpack_from("<I", data, 0x3C)[0]
-    count, _, _, _, optional_size = struct.unpack_from("<HIIIH", data, pe + 6)
+    machine, count, _, _, _, optional_size = struct.unpack_from("<HHIIIH", data, pe + 4)
     optional = pe + 24
     headers = struct.unpack_from("<I", data, optional + 60)[0]
     table = optional + optional_size
     rows = []
     for i in range(count):
-        name, vsize, _, raw_size, raw_ptr = struct.unpack_from("<8sIIII", data, table + 40 * i)
-        rows.append((name.rstrip(b"\0").decode(), raw_ptr, raw_size, vsize))
-    return headers, rows
+        name, vsize, _, raw_size = struct.unpack_from("<8sIII", data, table + 40 * i)
+        rows.append((name.rstrip(b"\0").decode(), raw_size, vsize))
+    return machine, headers, rows
 
 
 def report(path):
     with open(path, "rb") as f:
         data = f.read()
-    headers, rows = sections(data)
+    machine, headers, rows = sections(data)
     print("%s: %d bytes" % (path, len(data)))
     print("  %-8s %7s %7s" % ("section", "file", "used"))
     print("  %-8s %7d %7s" % ("headers", headers, ""))
-    for name, _, raw_size, vsize in rows:
+    for name, raw_size, vsize in rows:
         # .bss and the like take no file bytes; "used" is their size in memory.
         print("  %-8s %7d %7d" % (name, raw_size, vsize))
-    machine = struct.unpack_from("<H", data, struct.unpack_from("<I", data, 0x3C)[0] + 4)[0]
     if machine == 0x14C:
         print("  goal for win32: %d bytes (%+d)" % (GOAL_WIN32, len(data) - GOAL_WIN32))
 

@@ -5,6 +5,7 @@
 #include "block_stream.h"
 #include "huffman_model.h"
 #include "stream_decoder.h"
+#include "stream_encoder.h"
 
 namespace {
 
@@ -49,7 +50,6 @@ uint16_t stepOffset[PIECE + 1];
 
 /* Code lengths, in bits, under the model as it stands. */
 uint8_t symbolBits[SYMBOL_COUNT];
-uint8_t offsetBits[WINDOW_SIZE];
 
 inline const unsigned char *at(uint32_t position) { return text + (position - textBase); }
 
@@ -92,11 +92,9 @@ void takeCodeLengths()
         symbolBits[s] = depth[huffModel.parent[s + NODE_COUNT]];
 }
 
-void takeOffsetLengths()
-{
-    for (unsigned o = 0; o < WINDOW_SIZE; ++o)
-        offsetBits[o] = uint8_t(offsetHighLen[o >> 6] + 6);
-}
+/* An offset's code: the prefix code of its upper six bits, then the six
+ * lower bits as they are. */
+inline unsigned offsetBits(unsigned offset) { return offsetHighLen[offset >> 6] + 6u; }
 
 inline unsigned commonLength(const unsigned char *a, const unsigned char *b, unsigned limit)
 {
@@ -124,7 +122,7 @@ void relaxMatches(uint32_t position, unsigned i, unsigned limit)
         if (n <= reached)
             continue;
         unsigned offset = distance - 1;
-        uint32_t base = pathCost[i] + offsetBits[offset];
+        uint32_t base = pathCost[i] + offsetBits(offset);
         for (unsigned length = reached + 1; length <= n; ++length) {
             uint32_t cost = base + symbolBits[matchSymbol(uint16_t(length))];
             if (cost < pathCost[i + length]) {
@@ -178,12 +176,8 @@ void codePiece(uint32_t start, uint32_t end)
     }
 }
 
-void encodeBodyBest()
+void encodeBest()
 {
-    if (writeDeclaredLength() == 0)
-        return;
-    initModel();
-    takeOffsetLengths();
     std::memset(chainHead, 0, sizeof chainHead);
     textBase = 0;
     std::memset(text, ' ', WINDOW_SIZE);
@@ -204,16 +198,11 @@ void encodeBodyBest()
         textBase = keep;
         readInput(position + PIECE + LOOKAHEAD);
     }
-    flushBits();
 }
 
 } // namespace
 
 bool encodeStreamBest(CodecSource in, CodecSink out, uint32_t length)
 {
-    resetBits();
-    beginEncode(in, out, length);
-    encodeBodyBest();
-    finishOutput();
-    return !blockStream.writeFailed;
+    return encodeStreamWith(in, out, length, encodeBest);
 }

@@ -17,13 +17,7 @@ void tick()
         onTick();
 }
 
-void countByte()
-{
-    if (++bs.byteTicks == TICK_BYTES) {
-        bs.byteTicks = 0;
-        tick();
-    }
-}
+void countByte() { countBytes(1); }
 
 void beginTransfer()
 {
@@ -40,11 +34,12 @@ void beginTransfer()
  * boundary is a tick. */
 void sealBlockHeader()
 {
-    if (bs.headerMode) {
+    if (bs.encoding) {
         uint32_t length = uint32_t(bs.outCur - bs.outBuf);
         writeLe16(bs.outBuf, BLOCK_MAGIC);
-        writeLe16(bs.outBuf + 2, framingChecksum(bs.outBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
-        writeLe16(bs.outBuf + 4, uint16_t(length));
+        uint16_t checksum = framingChecksum(bs.outBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+        writeLe16(bs.outBuf + BLOCK_CHECKSUM_AT, checksum);
+        writeLe16(bs.outBuf + BLOCK_LENGTH_AT, uint16_t(length));
     }
     tick();
 }
@@ -61,20 +56,21 @@ void writeOut(uint32_t n)
 bool checkBlock(uint32_t got)
 {
     tick();
-    if (!bs.framedInput)
+    if (bs.encoding)
         return true;
     if (got < BLOCK_HEADER_BYTES || readLe16(bs.inBuf) != BLOCK_MAGIC)
         return false;
     /* Counted only when all of it was read, so `consumed` never runs past
      * the input. */
-    uint32_t length = readLe16(bs.inBuf + 4);
+    uint32_t length = readLe16(bs.inBuf + BLOCK_LENGTH_AT);
     if (length < BLOCK_HEADER_BYTES || length > got)
         return false;
     bs.consumed += length;
     /* The length block carries exactly the four bytes of the declared length. */
-    if (bs.readSize == FIRST_READ_BYTES && length != FIRST_READ_BYTES)
+    if (bs.readSize == LENGTH_BLOCK_BYTES && length != LENGTH_BLOCK_BYTES)
         return false;
-    return framingChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES) == readLe16(bs.inBuf + 2);
+    uint16_t checksum = framingChecksum(bs.inBuf + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    return checksum == readLe16(bs.inBuf + BLOCK_CHECKSUM_AT);
 }
 
 } // namespace
@@ -86,10 +82,9 @@ void beginDecode(CodecSource in, CodecSink out)
     beginTransfer();
     bs.remaining = 0x7FFFFFFF;
     bs.consumed = 0;
-    bs.framedInput = true;
-    bs.headerMode = false;
+    bs.encoding = false;
     bs.outLimit = bs.outBuf + BLOCK_BYTES;
-    bs.readSize = FIRST_READ_BYTES;
+    bs.readSize = LENGTH_BLOCK_BYTES;
 }
 
 void beginEncode(CodecSource in, CodecSink out, uint32_t length)
@@ -98,11 +93,10 @@ void beginEncode(CodecSource in, CodecSink out, uint32_t length)
     bs.sink = out;
     beginTransfer();
     bs.remaining = int32_t(length);
-    bs.framedInput = false;
-    bs.headerMode = true;
+    bs.encoding = true;
     /* The first block holds exactly the four bytes of the declared length. */
     bs.outCur = bs.outBuf + BLOCK_HEADER_BYTES;
-    bs.outLimit = bs.outBuf + FIRST_READ_BYTES;
+    bs.outLimit = bs.outBuf + LENGTH_BLOCK_BYTES;
     bs.readSize = BLOCK_BYTES;
 }
 
@@ -134,7 +128,7 @@ bool refillInput()
         bs.remaining = 0;
         return false;
     }
-    if (!bs.framedInput) {
+    if (bs.encoding) {
         bs.inCur = bs.inBuf;
         bs.inEnd = bs.inBuf + got;
         bs.atEnd = got == 0;
@@ -142,7 +136,7 @@ bool refillInput()
     }
     /* Bytes read past the block's length belong to whatever follows the
      * stream; they are left alone. */
-    uint32_t length = readLe16(bs.inBuf + 4);
+    uint32_t length = readLe16(bs.inBuf + BLOCK_LENGTH_AT);
     bs.inCur = bs.inBuf + BLOCK_HEADER_BYTES;
     bs.inEnd = bs.inBuf + length;
     if (bs.readSize == BLOCK_BYTES && length < BLOCK_BYTES)
@@ -194,7 +188,7 @@ void flushOutput()
         onProgress(n);
     writeOut(n);
     bs.remaining = int32_t(uint32_t(bs.remaining) - n);
-    bs.outCur = bs.outBuf + (bs.headerMode ? BLOCK_HEADER_BYTES : 0);
+    bs.outCur = bs.outBuf + (bs.encoding ? BLOCK_HEADER_BYTES : 0);
 }
 
 void finishOutput()

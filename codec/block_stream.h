@@ -1,14 +1,5 @@
 /* Block framing of a packed stream, and the byte reader and writer the coder
- * sits on.
- *
- * A stream is a 10-byte block holding the declared plain length, then blocks
- * of exactly BLOCK_BYTES, then one shorter block (possibly a bare header).
- * Every block is
- *
- *     0  magic     BLOCK_MAGIC, little-endian ("RC")
- *     2  checksum  framingChecksum of the data bytes (block_framing.h)
- *     4  length    header plus data bytes
- *     6  data
+ * sits on. The layout of a stream and its blocks is in stream_format.h.
  *
  * The data of the blocks after the first, concatenated, is the coded
  * bitstream. The reader knows the stream's end from that framing alone: the
@@ -26,7 +17,6 @@
 #include "codec_io.h"
 #include "stream_format.h"
 
-constexpr uint32_t FIRST_READ_BYTES = LENGTH_BLOCK_BYTES;
 constexpr uint32_t TICK_BYTES = 1024;
 
 /* What streamGetByte hands out once the input is exhausted or damaged. */
@@ -44,8 +34,7 @@ struct BlockStream {
     unsigned char outBuf[BLOCK_BYTES];
     unsigned char *outCur;       /* next free byte */
     unsigned char *outLimit;     /* flush when outCur reaches it */
-    bool headerMode;             /* encoding: output is framed */
-    bool framedInput;            /* decoding: input is framed */
+    bool encoding;               /* output framed, input plain; decoding the reverse */
     bool lastBlockRead;          /* decoding: the stream's short last block is in */
     bool atEnd;                  /* no more input */
     bool failed;                 /* the stream is damaged */
@@ -60,6 +49,18 @@ extern BlockStream blockStream;
  * block; onProgress with the size of every flushed output buffer. */
 extern void (*onTick)();
 extern void (*onProgress)(uint32_t byteCount);
+
+/* Counts n more byte transfers (n at most TICK_BYTES), ticking each time
+ * another TICK_BYTES are done. */
+inline void countBytes(unsigned n)
+{
+    blockStream.byteTicks += n;
+    if (blockStream.byteTicks >= TICK_BYTES) {
+        blockStream.byteTicks -= TICK_BYTES;
+        if (onTick)
+            onTick();
+    }
+}
 
 void beginDecode(CodecSource in, CodecSink out);
 void beginEncode(CodecSource in, CodecSink out, uint32_t length);

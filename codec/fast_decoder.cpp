@@ -36,16 +36,6 @@ constexpr unsigned READER_BITS = 32;
  * which decodeStream reads them, and a damaged stream stops alike. */
 constexpr ptrdiff_t STEP_MARGIN = 16;
 
-void countBytes(unsigned n)
-{
-    bs.byteTicks += n;
-    if (bs.byteTicks >= TICK_BYTES) {
-        bs.byteTicks -= TICK_BYTES;
-        if (onTick)
-            onTick();
-    }
-}
-
 /* `count` valid bits in `bits`, the next one in bit 63, every bit below
  * them zero. `readerCount` is what bitReader.count would be had the plain
  * reader taken the same bits: it decides where the bits are handed back,
@@ -126,14 +116,6 @@ void buildTop()
     topStale = false;
 }
 
-inline void adoptChildren(unsigned node)
-{
-    unsigned c = m.child[node];
-    m.parent[c] = uint16_t(node);
-    if (c < NODE_COUNT)
-        m.parent[c + 1] = uint16_t(node);
-}
-
 #if defined(__SSE2__)
 /* lastIndexBelow for the swaps here, eight weights to a compare: most
  * partners lie within a few nodes, where the search's halvings would
@@ -167,13 +149,7 @@ inline unsigned swapUp(unsigned c, unsigned k)
 {
     unsigned l = swapPartner(k, c + 1);
     topStale |= onTop[c] | onTop[l];
-    m.weight[c] = m.weight[l];
-    m.weight[l] = uint16_t(k);
-    uint16_t i = m.child[c];
-    m.child[c] = m.child[l];
-    m.child[l] = i;
-    adoptChildren(c);
-    adoptChildren(l);
+    swapNodes(c, l, k);
     return l;
 }
 
@@ -348,11 +324,7 @@ void decodeFastSteps(uint16_t &r, uint32_t &count, uint32_t length)
             continue;
         }
         uint16_t offset = decodeOffsetFast(f);
-        uint32_t n = s - matchSymbol(0);
-        if (n > length - count) {
-            n = length - count;
-            bs.failed = true;
-        }
+        uint32_t n = clampMatch(s - matchSymbol(0), count, length);
         unsigned from = (r - offset - 1) & WINDOW_MASK;
         if (uint32_t(bs.outLimit - bs.outCur) > n + COPY_SLACK) {
             copyMatch(r, from, n);

@@ -82,15 +82,6 @@ inline uint32_t takeBit()
     return bit;
 }
 
-/* Points the children of the subtree now at `node` back at it. */
-void adoptChildren(uint16_t node)
-{
-    uint16_t c = m.child[node];
-    m.parent[c] = node;
-    if (c < NODE_COUNT)
-        m.parent[c + 1] = node;
-}
-
 } // namespace
 
 void initModel()
@@ -134,12 +125,8 @@ void rebuildModel()
         m.weight[k] = f;
         m.child[k] = i;
     }
-    for (uint16_t i = 0; i < NODE_COUNT; ++i) {
-        uint16_t k = m.child[i];
-        m.parent[k] = i;
-        if (k < NODE_COUNT)
-            m.parent[k + 1] = i;
-    }
+    for (uint16_t i = 0; i < NODE_COUNT; ++i)
+        adoptChildren(i);
 }
 
 void bumpSymbol(uint16_t s)
@@ -150,14 +137,8 @@ void bumpSymbol(uint16_t s)
     do {
         uint16_t k = ++m.weight[c];
         if (k > m.weight[c + 1]) {
-            uint16_t l = lastIndexBelow(k, c + 1u);
-            m.weight[c] = m.weight[l];
-            m.weight[l] = k;
-            uint16_t i = m.child[c];
-            m.child[c] = m.child[l];
-            m.child[l] = i;
-            adoptChildren(c);
-            adoptChildren(l);
+            uint16_t l = uint16_t(lastIndexBelow(k, c + 1u));
+            swapNodes(c, l, k);
             c = l;
         }
         c = m.parent[c];

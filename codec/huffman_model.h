@@ -58,6 +58,29 @@ inline unsigned lastIndexBelow(unsigned k, unsigned from)
     return lo;
 }
 
+/* Points the children of the subtree now at `node` back at it. */
+inline void adoptChildren(unsigned node)
+{
+    unsigned c = huffModel.child[node];
+    huffModel.parent[c] = uint16_t(node);
+    if (c < NODE_COUNT)
+        huffModel.parent[c + 1] = uint16_t(node);
+}
+
+/* Raises node c to weight k, keeping the order: c trades places with
+ * l = lastIndexBelow(k, c + 1), whose subtree moves to c while c's, now of
+ * weight k, moves to l. */
+inline void swapNodes(unsigned c, unsigned l, unsigned k)
+{
+    huffModel.weight[c] = huffModel.weight[l];
+    huffModel.weight[l] = uint16_t(k);
+    uint16_t i = huffModel.child[c];
+    huffModel.child[c] = huffModel.child[l];
+    huffModel.child[l] = i;
+    adoptChildren(c);
+    adoptChildren(l);
+}
+
 /* The offset prefix code, canonical, by value of an offset's upper six bits
  * (code lengths 3 to 8, codes left-aligned in a byte), and its inverse by
  * any byte that starts with a code. Built by initModel. */

@@ -71,12 +71,7 @@ bool decodeStep(uint16_t &r, uint32_t &count, uint32_t declaredLength)
     uint16_t offset = decodeOffset();
     if (streamBroken())
         return false;
-    uint32_t length = s - matchSymbol(0);
-    /* A match never carries the output past the declared length. */
-    if (length > declaredLength - count) {
-        length = declaredLength - count;
-        blockStream.failed = true;
-    }
+    uint32_t length = clampMatch(s - matchSymbol(0), count, declaredLength);
     /* Byte by byte: a source overlapping the write position repeats
      * what was just written. */
     uint16_t from = (r - offset - 1) & WINDOW_MASK;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "block_stream.h"
 #include "codec_io.h"
 #include "huffman_model.h"
 
@@ -42,5 +43,17 @@ bool decodeStream(CodecSource in, CodecSink out);
 typedef bool (*DecodeRun)(uint16_t &r, uint32_t &count, uint32_t length);
 bool decodeStep(uint16_t &r, uint32_t &count, uint32_t length);
 bool decodeStreamWith(CodecSource in, CodecSink out, DecodeRun run);
+
+/* How much of a match of n bytes to copy with `count` of the declared
+ * `length` bytes produced: a match never carries the output past the
+ * declared length; one that would is cut there and breaks the stream. */
+inline uint32_t clampMatch(uint32_t n, uint32_t count, uint32_t length)
+{
+    if (n > length - count) {
+        blockStream.failed = true;
+        return length - count;
+    }
+    return n;
+}
 
 #endif

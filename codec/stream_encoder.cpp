@@ -85,11 +85,8 @@ void replaceNode(uint16_t p, uint16_t r)
 /* The coding loop keeps `len` bytes of lookahead from r on; each coded
  * symbol moves r by its length, reading as many new bytes into the ring
  * (at s, LOOKAHEAD positions ahead of r) while the input lasts. */
-void encodeBody()
+void encodeGreedy()
 {
-    if (writeDeclaredLength() == 0)
-        return;
-    initModel();
     matchTreeInit();
     resetWindow();
     uint16_t s = 0, r = WINDOW_START;
@@ -134,7 +131,6 @@ void encodeBody()
                 matchTreeInsert(r);
         }
     } while (len > 0);
-    flushBits();
 }
 
 } // namespace
@@ -215,11 +211,21 @@ void matchTreeRemove(uint16_t p)
     treeParent[p] = TREE_NIL;
 }
 
-bool encodeStream(CodecSource in, CodecSink out, uint32_t length)
+bool encodeStreamWith(CodecSource in, CodecSink out, uint32_t length, EncodeParse parse)
 {
     resetBits();
     beginEncode(in, out, length);
-    encodeBody();
+    /* An empty stream is its length block alone. */
+    if (writeDeclaredLength() != 0) {
+        initModel();
+        parse();
+        flushBits();
+    }
     finishOutput();
     return !blockStream.writeFailed;
+}
+
+bool encodeStream(CodecSource in, CodecSink out, uint32_t length)
+{
+    return encodeStreamWith(in, out, length, encodeGreedy);
 }

@@ -28,6 +28,13 @@ extern uint16_t matchLength;
  * size). False only when a write fell short (a full disk). */
 bool encodeStream(CodecSource in, CodecSink out, uint32_t length);
 
+/* The choice of symbols, shared with the best encoder as the decoder shares
+ * its steps: an EncodeParse codes the whole input through encodeSymbol and
+ * encodeOffset, with the model fresh and the declared length written.
+ * encodeStreamWith is encodeStream driven by `parse` instead. */
+typedef void (*EncodeParse)();
+bool encodeStreamWith(CodecSource in, CodecSink out, uint32_t length, EncodeParse parse);
+
 void matchTreeInit();
 /* Inserts window position r and finds its best match. */
 void matchTreeInsert(uint16_t r);

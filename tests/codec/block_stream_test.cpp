@@ -1,7 +1,6 @@
 /* Block framing as written, and the reader's checks and end-of-stream rule. */
 #include <gtest/gtest.h>
 
-#include "block_framing.h"
 #include "block_stream.h"
 #include "codec_test_support.h"
 #include "reference_coder.h"
@@ -9,15 +8,6 @@
 #include "stream_encoder.h"
 
 namespace {
-
-TEST(BlockChecksum, StartsAtSeedAndWrapsModulo65536)
-{
-    const Bytes three = {1, 2, 3};
-    const Bytes ffs(300, 0xFF);
-    EXPECT_EQ(framingChecksum(nullptr, 0), 0x68A5);
-    EXPECT_EQ(framingChecksum(three.data(), 3), 0x68AB);
-    EXPECT_EQ(framingChecksum(ffs.data(), 300), 0x9379);  /* 0x68A5 + 300 * 255 - 65536 */
-}
 
 TEST(BlockFraming, FirstBlockHoldsTheDeclaredLength)
 {

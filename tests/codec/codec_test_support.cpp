@@ -8,6 +8,7 @@
 #include "block_framing.h"
 #include "block_stream.h"
 #include "file_bytes.h"
+#include "little_endian.h"
 #include "stream_decoder.h"
 #include "stream_encoder.h"
 
@@ -91,6 +92,31 @@ Decoded decodeBytes(const Bytes &file, uint32_t offset, StreamDecoder decoder)
     return result;
 }
 
+Bytes symbolStream(uint32_t declared, const std::function<void()> &code)
+{
+    MemoryInput nothing{nullptr, 0, 0};
+    Bytes stream;
+    resetBits();
+    beginEncode(memorySource(nothing), appendingSink(stream), declared);
+    writeDeclaredLength();
+    initModel();
+    code();
+    flushBits();
+    finishOutput();
+    return stream;
+}
+
+uint32_t beginSymbolRead(MemoryInput &in)
+{
+    /* Decoded bytes never reach the sink: the caller reads symbols. */
+    static Bytes unused;
+    resetBits();
+    beginDecode(memorySource(in), appendingSink(unused));
+    uint32_t declared = readDeclaredLength();
+    initModel();
+    return declared;
+}
+
 Bytes randomBytes(size_t n, uint32_t seed)
 {
     Bytes bytes(n);
@@ -139,7 +165,7 @@ Bytes inputWithCodedSize(size_t codedBytes, uint32_t seed)
      * that reaches the target, then try a few around it. */
     Bytes source = randomBytes(codedBytes, seed);
     size_t blocks = codedBytes / (BLOCK_BYTES - BLOCK_HEADER_BYTES) + 1;
-    size_t wanted = FIRST_READ_BYTES + codedBytes + blocks * BLOCK_HEADER_BYTES;
+    size_t wanted = LENGTH_BLOCK_BYTES + codedBytes + blocks * BLOCK_HEADER_BYTES;
     auto streamSize = [&](size_t n) { return encodeBytes(Bytes(source.begin(), source.begin() + long(n))).size(); };
     size_t lo = 0, hi = source.size();
     while (hi - lo > 1) {
@@ -152,21 +178,18 @@ Bytes inputWithCodedSize(size_t codedBytes, uint32_t seed)
     throw std::runtime_error("no input with that coded size");
 }
 
-uint16_t le16(const Bytes &bytes, size_t at) { return uint16_t(bytes.at(at) | bytes.at(at + 1) << 8); }
+/* Both bytes are checked to lie within `bytes` before either is touched. */
+uint16_t le16(const Bytes &bytes, size_t at) { return readLe16(&bytes.at(at + 1) - 1); }
 
-void putLe16(Bytes &bytes, size_t at, uint16_t value)
-{
-    bytes.at(at) = uint8_t(value);
-    bytes.at(at + 1) = uint8_t(value >> 8);
-}
+void putLe16(Bytes &bytes, size_t at, uint16_t value) { writeLe16(&bytes.at(at + 1) - 1, value); }
 
 std::vector<size_t> blockOffsets(const Bytes &stream)
 {
     std::vector<size_t> offsets{0};
-    size_t at = FIRST_READ_BYTES;
+    size_t at = LENGTH_BLOCK_BYTES;
     for (;;) {
         offsets.push_back(at);
-        uint16_t length = le16(stream, at + 4);
+        uint16_t length = le16(stream, at + BLOCK_LENGTH_AT);
         if (length < BLOCK_BYTES)
             return offsets;
         at += length;
@@ -175,14 +198,14 @@ std::vector<size_t> blockOffsets(const Bytes &stream)
 
 void resealBlock(Bytes &stream, size_t at)
 {
-    uint16_t length = le16(stream, at + 4);
-    putLe16(stream, at + 2, framingChecksum(stream.data() + at + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES));
+    uint16_t length = le16(stream, at + BLOCK_LENGTH_AT);
+    uint16_t checksum = framingChecksum(stream.data() + at + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    putLe16(stream, at + BLOCK_CHECKSUM_AT, checksum);
 }
 
 void setDeclaredLength(Bytes &stream, uint32_t length)
 {
-    for (unsigned i = 0; i < 4; ++i)
-        stream.at(BLOCK_HEADER_BYTES + i) = uint8_t(length >> (8 * i));
+    writeLe32(&stream.at(LENGTH_BLOCK_BYTES - 1) - 3, length);
     resealBlock(stream, 0);
 }
 
@@ -193,7 +216,7 @@ Bytes codedData(const Bytes &stream)
     for (size_t i = 1; i < offsets.size(); ++i) {
         size_t at = offsets[i];
         auto first = stream.begin() + long(at + BLOCK_HEADER_BYTES);
-        coded.insert(coded.end(), first, stream.begin() + long(at + le16(stream, at + 4)));
+        coded.insert(coded.end(), first, stream.begin() + long(at + le16(stream, at + BLOCK_LENGTH_AT)));
     }
     return coded;
 }

@@ -4,6 +4,7 @@
 #define QUORBELL_CODEC_TEST_SUPPORT_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ struct Decoded {
 using StreamDecoder = bool (*)(CodecSource in, CodecSink out);
 /* `decoder` (decodeStream by default) over `file`, starting at `offset`. */
 Decoded decodeBytes(const Bytes &file, uint32_t offset = 0, StreamDecoder decoder = nullptr);
+
+/* The coder at symbol level, under the block framing. symbolStream runs
+ * `code` (calls to encodeSymbol, encodeOffset, writeBits) with a fresh model
+ * after a length block declaring `declared`, and returns the whole stream.
+ * beginSymbolRead starts a decode of `in` up to the coded data, with a fresh
+ * model, and returns the declared length. */
+Bytes symbolStream(uint32_t declared, const std::function<void()> &code);
+uint32_t beginSymbolRead(MemoryInput &in);
 
 Bytes randomBytes(size_t n, uint32_t seed);
 /* English-like words and punctuation, deterministic. */

@@ -12,6 +12,7 @@
 #include "block_stream.h"
 #include "codec_test_support.h"
 #include "fast_decoder.h"
+#include "little_endian.h"
 #include "memory_io.h"
 #include "reference_coder.h"
 #include "stream_decoder.h"
@@ -142,7 +143,7 @@ void flipCodedBit(Bytes &s, size_t block, size_t into)
     resealBlock(s, at.at(block));
 }
 
-uint32_t declaredOf(const Bytes &s) { return le16(s, 6) | uint32_t(le16(s, 8)) << 16; }
+uint32_t declaredOf(const Bytes &s) { return readLe32(&s.at(LENGTH_BLOCK_BYTES - 1) - 3); }
 
 const Damage damages[] = {
     {"resealed bit flip early", [](Bytes &s) { flipCodedBit(s, 1, 3); }},
@@ -157,8 +158,8 @@ const Damage damages[] = {
     {"last block shortened and resealed",
      [](Bytes &s) {
          size_t last = blockOffsets(s).back();
-         uint16_t length = le16(s, last + 4);
-         putLe16(s, last + 4, uint16_t(length - 5));
+         uint16_t length = le16(s, last + BLOCK_LENGTH_AT);
+         putLe16(s, last + BLOCK_LENGTH_AT, uint16_t(length - 5));
          resealBlock(s, last);
      }},
     {"declared one more", [](Bytes &s) { setDeclaredLength(s, declaredOf(s) + 1); }},

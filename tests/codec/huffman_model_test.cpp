@@ -112,20 +112,13 @@ TEST(HuffModel, BumpMatchesTheLinearScanStepByStep)
  * into a stream; returns the coded bytes. */
 Bytes codeWithCodec(const std::vector<uint16_t> &symbols, const std::vector<uint16_t> &offsets)
 {
-    MemoryInput nothing{nullptr, 0, 0};
-    Bytes stream;
-    resetBits();
-    beginEncode(memorySource(nothing), appendingSink(stream), uint32_t(symbols.size()));
-    writeDeclaredLength();
-    initModel();
-    for (size_t i = 0; i < symbols.size(); ++i) {
-        encodeSymbol(symbols[i]);
-        if (symbols[i] >= 256)
-            encodeOffset(offsets[i]);
-    }
-    flushBits();
-    finishOutput();
-    return codedData(stream);
+    return codedData(symbolStream(uint32_t(symbols.size()), [&] {
+        for (size_t i = 0; i < symbols.size(); ++i) {
+            encodeSymbol(symbols[i]);
+            if (symbols[i] >= 256)
+                encodeOffset(offsets[i]);
+        }
+    }));
 }
 
 Bytes codeWithReference(const std::vector<uint16_t> &symbols, const std::vector<uint16_t> &offsets)
@@ -146,11 +139,7 @@ std::vector<uint16_t> decodeWithCodec(const Bytes &coded, size_t count, std::vec
 {
     const Bytes stream = reference::frame(coded, uint32_t(count));
     MemoryInput in = memoryInput(stream);
-    Bytes unused;
-    resetBits();
-    beginDecode(memorySource(in), appendingSink(unused));
-    readDeclaredLength();
-    initModel();
+    beginSymbolRead(in);
     std::vector<uint16_t> symbols;
     offsets.assign(count, 0);
     for (size_t i = 0; i < count; ++i) {
@@ -245,16 +234,10 @@ TEST(OffsetCode, TablesFollowTheCanonicalCode)
 TEST(OffsetCode, ExtremesAreNineZerosAndFourteenOnes)
 {
     /* 000000000 | 11111111111111, padded with a zero bit. */
-    MemoryInput nothing{nullptr, 0, 0};
-    Bytes stream;
-    resetBits();
-    beginEncode(memorySource(nothing), appendingSink(stream), 0);
-    writeDeclaredLength();
-    initModel();
-    encodeOffset(0);
-    encodeOffset(4095);
-    flushBits();
-    finishOutput();
+    Bytes stream = symbolStream(0, [] {
+        encodeOffset(0);
+        encodeOffset(4095);
+    });
     EXPECT_EQ(codedData(stream), (Bytes{0x00, 0x7F, 0xFE}));
 }
 
@@ -274,10 +257,7 @@ TEST(BitReader, SeesZeroBitsAtTheEndOfInput)
 {
     const Bytes stream = reference::frame({0xA5, 0x80}, 2);
     MemoryInput in = memoryInput(stream);
-    Bytes unused;
-    resetBits();
-    beginDecode(memorySource(in), appendingSink(unused));
-    readDeclaredLength();
+    beginSymbolRead(in);
     EXPECT_EQ(readByte(), 0xA5);
     EXPECT_EQ(readBit(), 1u);
     for (int i = 0; i < 7; ++i)

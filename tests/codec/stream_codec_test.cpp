@@ -154,11 +154,7 @@ std::ostream &operator<<(std::ostream &out, const Symbol &s) { return out << s.s
 std::vector<Symbol> symbolsOf(const Bytes &stream)
 {
     MemoryInput in = memoryInput(stream);
-    Bytes unused;
-    resetBits();
-    beginDecode(memorySource(in), appendingSink(unused));
-    uint32_t declared = readDeclaredLength();
-    initModel();
+    uint32_t declared = beginSymbolRead(in);
     std::vector<Symbol> symbols;
     for (uint32_t count = 0; count < declared;) {
         Symbol s{decodeSymbol(), 0};

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "little_endian.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void putLe16(Bytes &bytes, size_t at, uint32_t value)
+TEST(BlockChecksum, StartsAtSeedAndWrapsModulo65536)
 {
-    bytes[at] = (unsigned char)value;
-    bytes[at + 1] = (unsigned char)(value >> 8);
+    const Bytes three = {1, 2, 3};
+    const Bytes ffs(300, 0xFF);
+    EXPECT_EQ(framingChecksum(nullptr, 0), 0x68A5);
+    EXPECT_EQ(framingChecksum(three.data(), 3), 0x68AB);
+    EXPECT_EQ(framingChecksum(ffs.data(), 300), 0x9379);  /* 0x68A5 + 300 * 255 - 65536 */
 }
 
 void appendBlock(Bytes &stream, const Bytes &data)
@@ -20,18 +25,18 @@ void appendBlock(Bytes &stream, const Bytes &data)
     size_t at = stream.size();
     stream.resize(at + BLOCK_HEADER_BYTES);
     stream.insert(stream.end(), data.begin(), data.end());
-    putLe16(stream, at, BLOCK_MAGIC);
-    putLe16(stream, at + BLOCK_CHECKSUM_AT, framingChecksum(data.data(), uint32_t(data.size())));
-    putLe16(stream, at + BLOCK_LENGTH_AT, uint32_t(BLOCK_HEADER_BYTES + data.size()));
+    writeLe16(&stream[at], BLOCK_MAGIC);
+    writeLe16(&stream[at + BLOCK_CHECKSUM_AT], framingChecksum(data.data(), uint32_t(data.size())));
+    writeLe16(&stream[at + BLOCK_LENGTH_AT], uint16_t(BLOCK_HEADER_BYTES + data.size()));
 }
 
 /* A length block declaring `declared`, `full` full blocks and a last block
  * of `lastData` data bytes. */
 Bytes makeStream(uint32_t declared, unsigned full, size_t lastData)
 {
-    Bytes stream;
-    appendBlock(stream, {(unsigned char)declared, (unsigned char)(declared >> 8), (unsigned char)(declared >> 16),
-                         (unsigned char)(declared >> 24)});
+    Bytes stream, length(4);
+    writeLe32(length.data(), declared);
+    appendBlock(stream, length);
     for (unsigned i = 0; i < full; ++i)
         appendBlock(stream, Bytes(BLOCK_BYTES - BLOCK_HEADER_BYTES, (unsigned char)(0x31 + i)));
     appendBlock(stream, Bytes(lastData, 0x5A));
@@ -72,12 +77,12 @@ TEST(BlockFraming, NamesTheFirstFaultAndWhere)
     const Case cases[] = {
         {"empty", [](Bytes &) {}, 1, FRAMING_NO_LAST_BLOCK, 0},
         {"magic", [](Bytes &s) { s[0] ^= 1; }, 0, FRAMING_NO_MAGIC, 0},
-        {"first block size", [](Bytes &s) { putLe16(s, BLOCK_LENGTH_AT, 9); }, 0, FRAMING_FIRST_BLOCK_SIZE, 0},
+        {"first block size", [](Bytes &s) { writeLe16(&s[BLOCK_LENGTH_AT], 9); }, 0, FRAMING_FIRST_BLOCK_SIZE, 0},
         {"checksum", [](Bytes &s) { s[LENGTH_BLOCK_BYTES + 100] ^= 1; }, 0, FRAMING_CHECKSUM, second},
         {"last block's data", [](Bytes &s) { s[third + BLOCK_HEADER_BYTES] ^= 1; }, 0, FRAMING_CHECKSUM, third},
-        {"length too small", [](Bytes &s) { putLe16(s, third + BLOCK_LENGTH_AT, 5); }, 0, FRAMING_IMPOSSIBLE_LENGTH,
+        {"length too small", [](Bytes &s) { writeLe16(&s[third + BLOCK_LENGTH_AT], 5); }, 0, FRAMING_IMPOSSIBLE_LENGTH,
          third},
-        {"length too large", [](Bytes &s) { putLe16(s, second + BLOCK_LENGTH_AT, BLOCK_BYTES + 1); }, 0,
+        {"length too large", [](Bytes &s) { writeLe16(&s[second + BLOCK_LENGTH_AT], BLOCK_BYTES + 1); }, 0,
          FRAMING_IMPOSSIBLE_LENGTH, second},
         {"truncated last block", [](Bytes &) {}, third + 20, FRAMING_PAST_END, third},
         {"no last block", [](Bytes &) {}, third, FRAMING_NO_LAST_BLOCK, third},

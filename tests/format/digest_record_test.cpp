@@ -6,6 +6,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "little_endian.h"
+
 namespace {
 
 struct Block {
@@ -74,9 +76,7 @@ TEST(DigestRecord, AnUnknownVersionIsDamaged)
     unsigned char *field = block.bytes + DIGEST_RECORD_OFFSET;
     field[4] = 3;
     /* Even with its own CRC right, a version we do not know is not trusted. */
-    uint32_t crc = crc32Update(0, field, 40);
-    for (int i = 0; i < 4; ++i)
-        field[40 + i] = (unsigned char)(crc >> (8 * i));
+    writeLe32(field + 40, crc32Update(0, field, 40));
     DigestRecord back{};
     EXPECT_EQ(readDigestRecord(block.bytes, &back), RecordState::DAMAGED);
 }
