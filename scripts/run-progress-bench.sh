@@ -25,31 +25,22 @@ for file in "$STUB" "$TOOL" "$SAVER"; do
     [ -f "$file" ] || { echo "error: $file is missing: run scripts/build-all.sh" >&2; exit 1; }
 done
 
+QB_WINEDEBUG=-all
 # shellcheck source=wine-env.sh
 . "$ROOT/scripts/wine-env.sh"
 # shellcheck source=../samples/sample-package.sh
 . "$ROOT/samples/sample-package.sh"
-export WINEDEBUG=-all
 
 qb_session_begin
 W=$QB_SESSION_DIR
 qb_start_xvfb
 qb_make_template "$W/template"
 
-# Text-like bulk that packs to about a third, made the same way every run.
-awk -v bytes=$((SIZE_MIB * 1024 * 1024)) 'BEGIN {
-    x = 12345
-    while (written < bytes) {
-        x = (x * 1103515245 + 12345) % 2147483648
-        line = sprintf("%08d quorbell %d\n", x % 100000000, int(x / 65536) % 977)
-        printf "%s", line
-        written += length(line)
-    }
-}' | head -c $((SIZE_MIB * 1024 * 1024)) >"$W/bulk.dat"
+qb_bulk_data "$W/bulk.dat" $((SIZE_MIB * 1024 * 1024))
 
 build() {
     "$TOOL" build -o "$1" --stub "$STUB" --saver "$SAVER" --tail "$QB_SAMPLE_TAIL" \
-        --append "$W/bulk.dat" "${@:2}"
+        --append "$W/bulk.dat" "${@:2}" >/dev/null
 }
 build "$W/progress.exe" --progress "$QB_SAMPLE_PROGRESS" && build "$W/quiet.exe" --quiet || qb_die "cannot build the packages"
 

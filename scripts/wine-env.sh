@@ -1,5 +1,5 @@
 # Running Windows programs under Wine on a headless machine: sourced by the
-# end-to-end tests and by install-sample.sh.
+# end-to-end tests, install-sample.sh and run-progress-bench.sh.
 #
 # One session (qb_session_begin) owns a scratch directory, at most one Xvfb
 # and any number of Wine prefixes, each with a persistent wineserver. The
@@ -169,6 +169,20 @@ qb_end_prefix() {
     for i in "${!QB_PREFIXES[@]}"; do
         [ "${QB_PREFIXES[$i]}" = "$WINEPREFIX" ] && qb_reap "${QB_SERVER_PIDS[$i]}"
     done
+}
+
+# qb_bulk_data FILE BYTES: deterministic, moderately compressible data (it
+# packs to about a third) for packages to install.
+qb_bulk_data() {
+    awk -v bytes="$2" 'BEGIN {
+        x = 12345
+        while (written < bytes) {
+            x = (x * 1103515245 + 12345) % 2147483648
+            line = sprintf("%08d quorbell %d\n", x % 100000000, int(x / 65536) % 977)
+            printf "%s", line
+            written += length(line)
+        }
+    }' | head -c "$2" >"$1"
 }
 
 # qb_windows_path UNIX_PATH: the path as a Wine program sees it (drive Z:

@@ -69,19 +69,6 @@ e2e_sample_package() {
         { cat "$W/build.log" >&2; fail "building the sample package failed"; }
 }
 
-# e2e_generate FILE BYTES: deterministic, moderately compressible data.
-e2e_generate() {
-    awk -v bytes="$2" 'BEGIN {
-        x = 12345
-        while (written < bytes) {
-            x = (x * 1103515245 + 12345) % 2147483648
-            line = sprintf("%08d quorbell %d\n", x % 100000000, int(x / 65536) % 977)
-            printf "%s", line
-            written += length(line)
-        }
-    }' | head -c "$2" >"$1"
-}
-
 # e2e_start_install PACKAGE: starts the installer in the background
 # (E2E_PID), its Wine log in E2E_WINE_LOG.
 e2e_start_install() {

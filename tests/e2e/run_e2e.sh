@@ -33,7 +33,7 @@ case_template() {
 # equals its input, the saver is registered by its 8.3 path and switched on.
 case_stored_install() {
     e2e_begin
-    e2e_generate "$W/lead.dat" 40000
+    qb_bulk_data "$W/lead.dat" 40000
     e2e_build "$W/stored.exe" --stored --lead "$W/lead.dat" --lead-name QBLEAD.DAT \
         --append "$QB_SAMPLE_APPEND" --success "$QB_SAMPLE_SUCCESS"
     cat "$E2E_SAVER_IN" "$QB_SAMPLE_APPEND" >"$W/expected.scr"
@@ -47,7 +47,7 @@ case_stored_install() {
 # saver's bytes, then the first stream's, then the second's.
 case_packed_install() {
     e2e_begin
-    e2e_generate "$W/second.dat" 300000
+    qb_bulk_data "$W/second.dat" 300000
     e2e_build "$W/packed.exe" --append "$QB_SAMPLE_APPEND" --append "$W/second.dat" \
         --success "$QB_SAMPLE_SUCCESS" --progress "$QB_SAMPLE_PROGRESS"
     cat "$E2E_SAVER_IN" "$QB_SAMPLE_APPEND" "$W/second.dat" >"$W/expected.scr"
@@ -135,7 +135,7 @@ case_corrupt_packed() {
 # saver is written.
 case_corrupt_stored_append() {
     e2e_begin
-    e2e_generate "$W/append.dat" 100000
+    qb_bulk_data "$W/append.dat" 100000
     e2e_build "$W/corrupt.exe" --stored --append "$W/append.dat" --success "$QB_SAMPLE_SUCCESS"
     overwrite_bytes "$W/corrupt.exe" \
         $(($(stat -c %s "$E2E_STUB") + $(stat -c %s "$E2E_SAVER_IN") + 4096)) 64
@@ -244,7 +244,7 @@ watch_fail() {
 e2e_progress_install() {
     local name=$1
     shift
-    e2e_generate "$W/bulk.dat" $((24 * 1024 * 1024))
+    qb_bulk_data "$W/bulk.dat" $((24 * 1024 * 1024))
     E2E_PACKAGE=$W/$name.exe
     e2e_build "$E2E_PACKAGE" --append "$W/bulk.dat" \
         --success "$QB_SAMPLE_SUCCESS" --progress "$QB_SAMPLE_PROGRESS" "$@"
@@ -363,7 +363,7 @@ flip_byte() {
 case_upgrade_damaged_packed() {
     e2e_begin
     e2e_install_first
-    e2e_generate "$W/newer.dat" 100000
+    qb_bulk_data "$W/newer.dat" 100000
     e2e_build "$W/upgrade.exe" --append "$W/newer.dat" --success "$QB_SAMPLE_SUCCESS"
     overwrite_bytes "$W/upgrade.exe" $(($(stat -c %s "$E2E_STUB") + 512)) 64
     e2e_install "$W/upgrade.exe" Return
@@ -374,7 +374,7 @@ case_upgrade_damaged_packed() {
 case_upgrade_truncated() {
     e2e_begin
     e2e_install_first
-    e2e_generate "$W/newer.dat" 100000
+    qb_bulk_data "$W/newer.dat" 100000
     e2e_build "$W/upgrade.exe" --append "$W/newer.dat" --success "$QB_SAMPLE_SUCCESS"
     truncate -s $(($(stat -c %s "$W/upgrade.exe") - 1000)) "$W/upgrade.exe"
     e2e_install "$W/upgrade.exe" Return
@@ -395,7 +395,7 @@ case_upgrade_stored_flipped() {
 case_upgrade_good() {
     e2e_begin
     e2e_install_first
-    e2e_generate "$W/newer.dat" 100000
+    qb_bulk_data "$W/newer.dat" 100000
     e2e_build "$W/upgrade.exe" --append "$W/newer.dat" --success "$QB_SAMPLE_SUCCESS"
     cat "$E2E_SAVER_IN" "$W/newer.dat" >"$W/expected.scr"
     e2e_install "$W/upgrade.exe" Return
